@@ -1,0 +1,339 @@
+// Personnel records: the card box, add, modify, archived delete, range
+// query, print staging and the pending photo.
+#include "app.h"
+#include "frmxg.h"
+#include "boundgrid.h"
+#include "cardfixture.h"
+#include "photobox.h"
+#include "reportcontrol.h"
+#include "testsupport.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProcess>
+#include <QRadioButton>
+#include <QTest>
+
+using testsupport::ProgramFolderTest;
+
+namespace {
+
+class Personnel : public ProgramFolderTest {
+protected:
+    void SetUp() override
+    {
+        ProgramFolderTest::SetUp();
+        openSharedDb();
+        app::db.Execute("insert into department values ('東座')");
+        app::db.Execute("insert into department values ('O''Hara Court')");
+        app::db.Execute("insert into people (卡號,姓名,部門,職務,身份證號,tel,others,birthday,照片) values "
+                        "('000010','Ann O''Neil','東座','保安','A1','555','兩人',#1980-04-02#,'/nowhere.jpg')");
+        app::db.Execute("insert into people (卡號,姓名,部門) values ('000002','陳二','O''Hara Court')");
+        app::db.Execute("insert into people (卡號,姓名) values ('000100','李百')");
+    }
+    void TearDown() override
+    {
+        report::setPreviewHandler({});
+        delete window.data();
+        ProgramFolderTest::TearDown();
+    }
+    void open()
+    {
+        window = new Frmxg();
+        window->show();
+        QApplication::setActiveWindow(window);
+    }
+    QString photoFile(const char* name)
+    {
+        QImage img(8, 8, QImage::Format_RGB32);
+        img.fill(Qt::red);
+        const QString path = file(name);
+        EXPECT_TRUE(img.save(path));
+        return path;
+    }
+    QStringList stagedCards() const
+    {
+        QStringList cards;
+        jet::Database d = openDb();
+        for (jet::Recordset rs = d.OpenRecordset("select 卡號 from peoplept order by rowid"); !rs.Eof(); rs.MoveNext())
+            cards << rs.Field(0).toString();
+        return cards;
+    }
+
+    QPointer<Frmxg> window;
+};
+
+TEST_F(Personnel, OpeningFillsTheListsAndShowsTheFirstRow)
+{
+    open();
+    EXPECT_EQ(window->windowTitle(), "人員信息");
+    EXPECT_EQ(window->Ckh1->count(), 3);
+    EXPECT_EQ(window->Ckh2->count(), 3);
+    EXPECT_EQ(window->Cbm->count(), 2);
+    EXPECT_EQ(window->Cbm->itemText(1), "O'Hara Court");
+    EXPECT_EQ(window->Tkh->text(), "000010");
+    EXPECT_EQ(window->Txm->text(), "Ann O'Neil");
+    EXPECT_EQ(window->Cbm->currentText(), "東座");
+    EXPECT_EQ(window->Tother->text(), "兩人");
+    EXPECT_EQ(window->DTPicker2->date(), QDate(1980, 4, 2));
+    EXPECT_EQ(window->Csex->currentText(), "");  // the person has no sex stored
+    EXPECT_EQ(window->Cssex->currentText(), "");
+    EXPECT_FALSE(window->Option1->isChecked());
+    EXPECT_FALSE(window->Option2->isChecked());
+    EXPECT_EQ(window->currentQuery(), "select * from people");
+}
+
+TEST_F(Personnel, CardBoxTakesSixDigitsThenLooksUp)
+{
+    app::db.Execute("delete * from people where 卡號<>'000002'");
+    open();
+    window->Tkh->clear();
+    window->Txm->setText("kept");
+    window->Tkh->setFocus();
+    QTest::keyClicks(window->Tkh, "0a0 0-02");
+    EXPECT_EQ(window->Tkh->text(), "00002");
+    QTest::keyClick(window->Tkh, Qt::Key_0);
+    EXPECT_EQ(window->Tkh->text(), "000020");
+    QTest::keyClick(window->Tkh, Qt::Key_Backspace);
+    EXPECT_EQ(window->Tkh->text(), "00002");
+    QTest::keyClick(window->Tkh, Qt::Key_0);
+    QTest::keyClick(window->Tkh, Qt::Key_7);  // a seventh digit is swallowed and looks up 000020
+    EXPECT_EQ(window->Tkh->text(), "000020");
+    EXPECT_EQ(window->Txm->text(), "kept");  // nobody has it: the boxes keep what they showed
+    EXPECT_FALSE(window->Tkh->hasFocus());
+
+    window->Tkh->setText("000002");
+    window->Tkh->setFocus();
+    QTest::keyClick(window->Tkh, Qt::Key_Return);
+    EXPECT_EQ(window->Txm->text(), "陳二");
+    EXPECT_EQ(window->Cbm->currentText(), "O'Hara Court");
+    EXPECT_EQ(window->Tkh->text(), "000002");
+
+    // Text pasted past the key filter is refused as well.
+    window->Tkh->clear();
+    QApplication::clipboard()->setText("12'x");
+    window->Tkh->paste();
+    EXPECT_EQ(window->Tkh->text(), "");
+}
+
+TEST_F(Personnel, AddStoresEveryBoxAndThePendingPhoto)
+{
+    open();
+    const QString picture = photoFile("me.bmp");
+    dialogs.chooseFile(picture);
+    window->Command5_Click();
+    ASSERT_EQ(window->pendingPhoto(), picture);
+    EXPECT_EQ(dialogs.fileRequests.at(0).folder, folder());
+
+    window->Tkh->setText("000555");
+    window->Txm->setText("D'Arcy");
+    window->Cbm->setEditText("新座");
+    window->Tspouse->setText("");
+    window->Tother->setText("祖母");
+    window->Csex->setEditText("女");
+    window->DTPicker2->setDate(QDate(1990, 1, 2));
+    window->Toolbar1_ButtonClick(1);
+
+    EXPECT_TRUE(dialogs.messages.empty());
+    EXPECT_EQ(count("people", "卡號='000555' and 姓名='D''Arcy' and 部門='新座' and sex='女' and others='祖母' "
+                              "and 職務='保安' and spouse='' and birthday=#1990-01-02#"),
+              1);  // the other boxes kept the person shown before
+    EXPECT_EQ(scalar("select 照片 from people where 卡號='000555'").toString(), picture);
+    EXPECT_TRUE(window->pendingPhoto().isEmpty());
+    EXPECT_EQ(window->Tkh->text(), "000010");  // the refresh shows the first row again
+}
+
+TEST_F(Personnel, AddRefusesEmptyAndExistingNumbers)
+{
+    open();
+    window->Tkh->clear();
+    window->Toolbar1_ButtonClick(1);
+    EXPECT_EQ(dialogs.last(), "卡號不能空！");
+
+    window->Tkh->setText("000002");
+    window->Txm->setText("impostor");
+    window->Toolbar1_ButtonClick(1);
+    EXPECT_EQ(dialogs.last(), "卡號已經存在！");
+    EXPECT_EQ(count("people"), 3);
+    EXPECT_EQ(count("people", "姓名='impostor'"), 0);
+}
+
+TEST_F(Personnel, ModifyKeepsTheStoredPhotoUnlessOneIsPending)
+{
+    open();
+    window->Txm->setText("Ann O'Neil-Smith");
+    window->Toolbar1_ButtonClick(2);
+    EXPECT_EQ(count("people", "卡號='000010' and 姓名='Ann O''Neil-Smith' and 照片='/nowhere.jpg'"), 1);
+    EXPECT_TRUE(window->Tkh->text().isEmpty());
+    EXPECT_TRUE(window->Txm->text().isEmpty());
+
+    window->Tkh->setText("999999");
+    window->Toolbar1_ButtonClick(2);
+    EXPECT_EQ(dialogs.last(), "卡號不存在！");
+
+    // A photo chosen while one person shows is stored by the next change, whoever that is.
+    const QString picture = photoFile("p.jpg");
+    dialogs.chooseFile(picture);
+    window->Command5_Click();
+    window->Tkh->setText("000100");
+    window->Toolbar1_ButtonClick(2);
+    EXPECT_EQ(scalar("select 照片 from people where 卡號='000100'").toString(), picture);
+}
+
+TEST_F(Personnel, PhotoChoiceCancelAndUnreadableFile)
+{
+    open();
+    window->Command5_Click();  // cancelled before any choice: nothing pending
+    EXPECT_TRUE(window->pendingPhoto().isEmpty());
+    EXPECT_TRUE(!window->Picture1->hasPicture());
+
+    const QString picture = photoFile("a.bmp");
+    dialogs.chooseFile(picture);
+    window->Command5_Click();
+    EXPECT_TRUE(window->Picture1->hasPicture());
+    window->Command5_Click();  // cancelled: the dialog still names the last file
+    EXPECT_EQ(window->pendingPhoto(), picture);
+
+    QFile bad(file("bad.jpg"));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("not a picture");
+    bad.close();
+    dialogs.chooseFile(file("bad.jpg"));
+    window->Command5_Click();
+    EXPECT_TRUE(window->pendingPhoto().isEmpty());
+    EXPECT_TRUE(!window->Picture1->hasPicture());
+}
+
+TEST_F(Personnel, DeleteIsRefusedWhileTheCardIsIssuedThenArchives)
+{
+    cardstore::insertIssued(app::db, testCard(3, "000010"));
+    open();
+    window->Tkh->setText("000010");
+    window->Toolbar1_ButtonClick(3);
+    EXPECT_EQ(dialogs.last(), "請先將該卡號從門禁中刪除再進行員工信息刪除操作！");
+    EXPECT_EQ(count("people"), 3);
+    EXPECT_EQ(count("dpeople"), 0);
+
+    app::db.Execute("delete * from faka");
+    window->Tkh->setText("000010");
+    window->Toolbar1_ButtonClick(3);
+    EXPECT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(count("people", "卡號='000010'"), 0);
+    EXPECT_EQ(count("dpeople", "卡號='000010' and 姓名='Ann O''Neil' and 部門='東座' and tel='555' and 日期=#"
+                                   + QDate::currentDate().toString("yyyy-MM-dd") + "#"),
+              1);
+    EXPECT_EQ(count("dpeople", "rmno is null"), 1);  // a Null stays Null
+
+    window->Tkh->setText("123456");
+    window->Toolbar1_ButtonClick(3);
+    EXPECT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(count("people"), 2);
+}
+
+TEST_F(Personnel, RangeQueryAndPrintStagingFollowTheGridOrder)
+{
+    app::db.Execute("insert into people (卡號,姓名) values ('000020','趙')");
+    open();
+    window->Ckh1->setFocus();
+    EXPECT_TRUE(window->Option2->isChecked());
+    window->Ckh1->setEditText("000002");
+    window->Ckh2->setEditText(" 000020 ");
+    window->Toolbar1_ButtonClick(5);
+    EXPECT_EQ(stagedCards(), QStringList({"000002", "000010", "000020"}));
+    EXPECT_EQ(window->Tkh->text(), "000002");
+
+    window->Option1->click();
+    EXPECT_EQ(window->currentQuery(), "select * from people");
+    window->Toolbar1_ButtonClick(5);
+    EXPECT_EQ(stagedCards().size(), 4);
+
+    window->Option2->setChecked(true);
+    window->Ckh1->setEditText("0' or '1'='1");
+    window->Ckh2->setEditText("0");
+    window->Toolbar1_ButtonClick(4);
+    window->Toolbar1_ButtonClick(5);
+    EXPECT_TRUE(stagedCards().isEmpty());
+}
+
+TEST_F(Personnel, GridShowsTheQueryAndEveryRowChangeShowsItsPerson)
+{
+    open();
+    grid::BoundGrid* g = window->DBGrid1;
+    EXPECT_EQ(g->RecordCount(), 3);
+    EXPECT_EQ(g->model()->columnCount(), 20);
+    EXPECT_EQ(g->model()->headerData(19, Qt::Horizontal).toString(), "大廈");
+    g->setRow(2);
+    EXPECT_EQ(window->Tkh->text(), "000100");
+    EXPECT_EQ(window->Txm->text(), "李百");
+    EXPECT_EQ(window->Cbm->currentText(), "");  // Null shows as an empty box
+
+    // The grid reads through its own handle: a write shows after the refresh that follows it.
+    window->Tkh->setText("000777");
+    window->Toolbar1_ButtonClick(1);
+    EXPECT_EQ(g->RecordCount(), 4);
+    EXPECT_EQ(g->Row(), 0);
+}
+
+TEST_F(Personnel, PrintPreviewsThePeopleOfTheGridAndSavesThemAsPdf)
+{
+    for (const char* name : {"pl.rpt"})
+        ASSERT_TRUE(QFile::copy(QDir(KESTROM_REPORT_TEMPLATES).filePath(name), file(name)));
+    app::db.Execute("insert into people (卡號,姓名) values ('000003','Zed Quill')");
+    QString pdf;
+    report::setPreviewHandler([&](const report::ReportControl& shown) {
+        EXPECT_EQ(shown.ReportFileName(), file("pl.rpt"));
+        EXPECT_EQ(shown.DataFiles(0), file("kestrom.mdb"));
+        pdf = file("people.pdf");
+        shown.writePdf(pdf);
+    });
+    open();
+    window->Option2->setChecked(true);
+    window->Ckh1->setEditText("000002");
+    window->Ckh2->setEditText("000010");
+    window->Toolbar1_ButtonClick(5);
+    ASSERT_FALSE(pdf.isEmpty());
+    EXPECT_EQ(stagedCards(), QStringList({"000002", "000003", "000010"}));
+
+    QProcess text;
+    text.start("pdftotext", {"-layout", pdf, "-"});
+    ASSERT_TRUE(text.waitForFinished(60000));
+    const QString out = QString::fromUtf8(text.readAllStandardOutput());
+    EXPECT_TRUE(out.contains("Zed Quill"));
+    EXPECT_TRUE(out.contains("Ann O'Neil"));
+    const qsizetype first = out.indexOf("000002"), second = out.indexOf("000003"), third = out.indexOf("000010");
+    EXPECT_TRUE(first >= 0 && first < second && second < third);
+    EXPECT_FALSE(out.contains("000100"));
+}
+
+TEST_F(Personnel, MissingTemplateIsToldNotPrinted)
+{
+    open();
+    window->Toolbar1_ButtonClick(5);
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].style, 48);
+    EXPECT_EQ(count("peoplept"), 3);
+}
+
+TEST_F(Personnel, ControlsKeepTheirProportionsWhenTheWindowIsResized)
+{
+    open();
+    const QSize base = window->size();
+    const QRect card = window->Tkh->geometry(), grid = window->DBGrid1->geometry();
+    window->resize(base * 2);
+    QApplication::processEvents();
+    EXPECT_EQ(window->Tkh->geometry(), QRect(card.topLeft() * 2, card.size() * 2));
+    EXPECT_EQ(window->DBGrid1->geometry(), QRect(grid.topLeft() * 2, grid.size() * 2));
+    window->resize(base);
+    QApplication::processEvents();
+    EXPECT_EQ(window->Tkh->geometry(), card);
+}
+
+}  // namespace
