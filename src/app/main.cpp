@@ -1,3 +1,4 @@
+#include "buttonkeys.h"
 #include "entryguard.h"
 #include "login.h"
 #include "look.h"
@@ -36,6 +37,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("kestrom"));
     ui::applyProgramLook();
     ui::dropNulInEntryBoxes();
+    ui::enterPressesFocusedButton();
     ui::showHourglassWhileDbWaits();
     logMessagesForTests();
 

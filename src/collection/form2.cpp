@@ -73,6 +73,7 @@ Form2::Form2(QWidget* parent) : HeldDialog(parent) {
     progress = named(new QProgressBar(Frame1), "progress");
     shownProgress = RecordProgress(progress);
     grid = named(new QTableWidget(0, 5, this), "grid");
+    grid->setTabKeyNavigation(false);  // one Tab leaves it, as every grid
     grid->setHorizontalHeaderLabels(
         {QStringLiteral(" 地址"), QStringLiteral("  卡號"), QStringLiteral("   日期"), QStringLiteral("   時間"), QStringLiteral("標志")});
     grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 4);

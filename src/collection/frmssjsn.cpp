@@ -175,7 +175,9 @@ bool FrmssjsN::Form_Load() {
             const QString caption = QString::fromUtf8(c.caption);
             // The stated widths, widened where the caption or a usual value would be cut.
             const QFontMetrics text = doorlist->fontMetrics();
-            const int least = qMax(text.horizontalAdvance(caption), text.horizontalAdvance(QString::fromUtf8(c.usual))) + 24;
+            // The margins a header section and a cell keep on both sides; more
+            // would push the last column past the list at 800 x 600.
+            const int least = qMax(text.horizontalAdvance(caption), text.horizontalAdvance(QString::fromUtf8(c.usual))) + 12;
             const int width = c.twips > 0 ? qMax(c.twips / twipsPerPixel, least) : qMax(doorlist->width() - used, least);
             doorlist->addColumn(caption, width);
             used += width;

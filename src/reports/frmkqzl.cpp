@@ -19,9 +19,7 @@ namespace {
 
 QDateEdit* datePicker(QWidget* parent, const char* name)
 {
-    auto* d = ui::named(new ui::DatePicker(parent), name);
-    d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    return d;
+    return ui::named(new ui::DatePicker(parent), name);
 }
 
 // How long a run may go without letting the window repaint.

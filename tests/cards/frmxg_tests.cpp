@@ -580,4 +580,18 @@ TEST_F(Personnel, EnterMovesToTheNextEntryAndTabReachesEveryButton)
     EXPECT_TRUE(dialogs.messages.empty());
 }
 
+// Digits typed the moment the window opens go into the card box; Enter
+// then looks the card up instead of adding nobody.
+TEST_F(Personnel, OpensWithTheFocusInTheCardBox)
+{
+    open();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.data()));
+    EXPECT_EQ(QApplication::focusWidget(), window->Tkh);
+    testsupport::typeAsKeyboard("000010");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(window->Tkh->text(), "000010");
+    EXPECT_EQ(window->Txm->text(), "Ann O'Neil");
+    EXPECT_TRUE(dialogs.messages.empty());
+}
+
 }  // namespace

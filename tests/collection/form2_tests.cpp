@@ -4,6 +4,7 @@
 #include "frmzdcj.h"
 #include "look.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -410,6 +411,21 @@ TEST_F(ManualCollection, ClearFailuresKeepTheGrid) {
     w.ctext->clear();
     QTest::mouseClick(w.Command1, Qt::LeftButton);
     EXPECT_EQ(label4(), QStringLiteral("請先選擇門禁控制器"));
+}
+
+// A keyboard-only operator leaves a full grid with one Tab, not one per cell.
+TEST_F(ManualCollection, OneTabLeavesTheRecordGridAfterACollection) {
+    holdRecords(5, ctlsim::sampleRecords(5, 300, QDate(2026, 12, 10)));
+    Form2& w = open();
+    collect();
+    ASSERT_EQ(w.grid->rowCount(), 300);
+    QApplication::setActiveWindow(&w);
+    w.grid->setFocus(Qt::TabFocusReason);
+    w.grid->setCurrentCell(0, 0);
+    ASSERT_TRUE(w.grid->hasFocus());
+    QTest::keyClick(w.grid, Qt::Key_Tab);
+    EXPECT_FALSE(w.grid->hasFocus());
+    EXPECT_NE(QApplication::focusWidget(), nullptr);
 }
 
 }  // namespace

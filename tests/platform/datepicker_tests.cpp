@@ -10,6 +10,9 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QClipboard>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QTimer>
 #include <QLineEdit>
 #include <QTest>
 #include <QPushButton>
@@ -381,12 +384,39 @@ TEST_F(TypingOverATime, TextThatIsNoTimeGoesBackToTheShownTimeAndIsTold)
     }
 }
 
+// The focused box's right-click menu, and its paste entry clicked.
+void pasteFromMenu(QWidget* box)
+{
+    QTimer::singleShot(0, [] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_TRUE(menu);
+        for (QAction* action : menu->actions())
+            if (action->objectName() == QLatin1String("edit-paste")) {
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+                return;
+            }
+        menu->close();
+        ADD_FAILURE() << "the menu has no paste entry";
+    });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(4, 4), box->mapToGlobal(QPoint(4, 4)));
+    QApplication::sendEvent(box, &event);
+    // A window system keeps the window active while its menu is up; the
+    // offscreen one takes the activation away as the menu closes, which
+    // ends the typing as leaving the window does (a text that is no value
+    // goes back without a word), so refusals are tried with the keys.
+    if (!QApplication::focusWidget()) {
+        QApplication::setActiveWindow(box->window());
+        box->setFocus(Qt::PopupFocusReason);
+    }
+}
+
 // A value reaches a picker typed as a keyboard sends it (Shift pressed and
 // released around each ':', or a modifier or lock key touched on the way),
-// or pasted with Ctrl+V.
+// or pasted with Ctrl+V or from the right-click menu.
 struct Entry {
     const char* name;
     std::function<void(const QString& value)> enter;
+    bool fromMenu = false;
 };
 
 const Entry entries[] = {
@@ -405,6 +435,12 @@ const Entry entries[] = {
          QGuiApplication::clipboard()->setText(value);
          press(Qt::Key_V, 1, Qt::ControlModifier);
      }},
+    {"pasted from the right-click menu",
+     [](const QString& value) {
+         QGuiApplication::clipboard()->setText(value);
+         pasteFromMenu(QApplication::focusWidget());
+     },
+     true},
 };
 
 TEST_F(TypingOverATime, EveryFormOfATimeIsTakenTypedAsAKeyboardDoesOrPasted)
@@ -454,6 +490,8 @@ TEST_F(TypingOverATime, APastedTextThatIsNoTimeIsRefusedAsATypedOneIs)
     picker->setDisplayFormat(QStringLiteral("HH:mm"));
     for (const char* value : {"25:00", "08:30:15", "8:3", "083"})
         for (const Entry& entry : entries) {
+            if (entry.fromMenu)
+                continue;  // see pasteFromMenu
             const std::string where = std::string(value) + " / " + entry.name;
             picker->setTime(QTime(17, 45));
             messages.clear();
@@ -482,19 +520,32 @@ TEST_F(TypingOverADate, APastedDateIsTakenInEveryFormATypedOneIs)
         {"2025/13/30", QDate(), "2025/13/30 不是有效的日期！"},
         {"21000101", QDate(), "日期只能在2000/01/01至2099/12/31之間！"},
     };
+    const struct {
+        const char* how;
+        std::function<void()> paste;
+        bool fromMenu = false;
+    } pastes[] = {
+        {"Ctrl+V", [] { press(Qt::Key_V, 1, Qt::ControlModifier); }},
+        {"Shift+Insert", [] { press(Qt::Key_Insert, 1, Qt::ShiftModifier); }},
+        {"right-click menu", [] { pasteFromMenu(QApplication::focusWidget()); }, true},
+    };
     const QDate shown(2026, 11, 27);
-    for (const auto& c : cases) {
-        picker->setDate(shown);
-        messages.clear();
-        other->setFocus();
-        ways[0].select(picker, text(), other);
-        QGuiApplication::clipboard()->setText(QString::fromLatin1(c.value));
-        press(Qt::Key_V, 1, Qt::ControlModifier);
-        press(Qt::Key_Return);
-        EXPECT_EQ(picker->date(), c.meant.isValid() ? c.meant : shown) << c.value;
-        const std::vector<QString> told = c.told ? std::vector<QString>{QString::fromUtf8(c.told)} : std::vector<QString>();
-        EXPECT_EQ(messages, told) << c.value;
-    }
+    for (const auto& c : cases)
+        for (const auto& [how, paste, fromMenu] : pastes) {
+            if (fromMenu && c.told)
+                continue;  // see pasteFromMenu
+            const std::string where = std::string(c.value) + " / " + how;
+            picker->setDate(shown);
+            messages.clear();
+            other->setFocus();
+            ways[0].select(picker, text(), other);
+            QGuiApplication::clipboard()->setText(QString::fromLatin1(c.value));
+            paste();
+            press(Qt::Key_Return);
+            EXPECT_EQ(picker->date(), c.meant.isValid() ? c.meant : shown) << where;
+            const std::vector<QString> told = c.told ? std::vector<QString>{QString::fromUtf8(c.told)} : std::vector<QString>();
+            EXPECT_EQ(messages, told) << where;
+        }
 }
 
 }  // namespace typing

@@ -29,4 +29,28 @@ TEST(MessageBox, EnterAnswersTheDefaultButton)
     }
 }
 
+// The whole title shows beside a close button alone: the box is made wide
+// enough for it whatever the text, and asks for no minimise or maximise.
+TEST(MessageBox, TheTitleShowsWholeBesideACloseButtonAlone)
+{
+    for (const char* text : {"OK", "确信要刪除地址為4的門及其相應的發卡記錄嗎?"}) {
+        bool seen = false;
+        QTimer::singleShot(0, [&] {
+            QWidget* box = QApplication::activeModalWidget();
+            if (!box)
+                return;
+            seen = true;
+            const Qt::WindowFlags flags = box->windowFlags();
+            EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint) << text;
+            EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint) << text;
+            EXPECT_TRUE(flags & Qt::WindowCloseButtonHint) << text;
+            // The title, its bar's icon and close button, and their margins.
+            EXPECT_GE(box->width(), box->fontMetrics().horizontalAdvance(ui::applicationTitle()) + 120) << text;
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        ui::MsgBox(QString::fromUtf8(text), 48);
+        EXPECT_TRUE(seen) << text;
+    }
+}
+
 }  // namespace

@@ -11,6 +11,7 @@
 #include "testsupport.h"
 
 #include <QApplication>
+#include <QDateEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
@@ -57,6 +58,22 @@ TEST_F(WindowFit, SerialSettingsWithItsTestPanelOpen)
     shownProblems(w.get());
     QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("Cmdtest")), Qt::LeftButton);
     EXPECT_EQ(testsupport::fitProblems(w.get()), QStringList());
+}
+
+// A date reads the same in every window, where it is picked and typed.
+TEST_F(WindowFit, EveryDatePickerShowsItsDateInOneForm)
+{
+    for (int id : shelltest::menuWindowEntries()) {
+        std::unique_ptr<QWidget> w(dispatch::find(id)->open());
+        if (!w)
+            continue;
+        for (const QDateEdit* picker : w->findChildren<QDateEdit*>()) {
+            if (picker->displayedSections() & QDateTimeEdit::YearSection) {
+                EXPECT_EQ(picker->displayFormat(), QStringLiteral("yyyy/MM/dd"))
+                    << id << " " << picker->objectName().toStdString();
+            }
+        }
+    }
 }
 
 }  // namespace

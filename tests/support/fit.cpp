@@ -4,13 +4,18 @@
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
 #include <QComboBox>
+#include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QScreen>
 #include <QStyle>
 #include <QStyleOptionComboBox>
+#include <QStyleOptionGroupBox>
 #include <QTabBar>
 #include <QToolBar>
+#include <QTreeView>
 #include <QWidget>
+#include <optional>
 
 namespace testsupport {
 
@@ -23,9 +28,16 @@ QString nameOf(const QWidget* w)
     QString text;
     if (const auto* label = qobject_cast<const QLabel*>(w))
         text = label->text();
+    else if (const auto* group = qobject_cast<const QGroupBox*>(w))
+        text = group->title();
     else if (const auto* button = qobject_cast<const QAbstractButton*>(w))
         text = button->text();
     return QStringLiteral("%1 %2 \"%3\"").arg(QString::fromLatin1(w->metaObject()->className()), w->objectName(), text);
+}
+
+QString rectText(const QRect& r)
+{
+    return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
 }
 
 // The window's own controls: not those Qt builds inside a composite
@@ -46,12 +58,47 @@ QList<const QWidget*> controlsOf(const QWidget* parent)
     return out;
 }
 
+// What a control's children must keep clear of: a group's frame lines and
+// its caption. Empty for other controls.
+struct Frame {
+    QRect inside;   // within the lines
+    QRect caption;  // the caption's text
+};
+
+std::optional<Frame> frameOf(const QWidget* parent)
+{
+    const auto* group = qobject_cast<const QGroupBox*>(parent);
+    if (!group || group->isFlat())
+        return std::nullopt;
+    QStyleOptionGroupBox option;
+    option.initFrom(group);
+    option.text = group->title();
+    option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+    Frame frame{group->rect().adjusted(1, 1, -1, -1), QRect()};
+    if (!group->title().isEmpty()) {
+        // The top line runs through the middle of the caption.
+        const QRect label = group->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, group);
+        // The text itself, centred in the room the style gives it.
+        const QFontMetrics text = group->fontMetrics();
+        frame.caption = QRect(0, 0, text.horizontalAdvance(group->title()), text.height());
+        frame.caption.moveCenter(label.center());
+        frame.inside.setTop(label.center().y() + 1);
+    }
+    return frame;
+}
+
 void check(const QWidget* parent, QStringList& problems)
 {
     const QList<const QWidget*> controls = controlsOf(parent);
+    const std::optional<Frame> frame = frameOf(parent);
     for (const QWidget* w : controls) {
         if (!parent->rect().contains(w->geometry()))
             problems << QStringLiteral("%1 lies outside %2").arg(nameOf(w), nameOf(parent));
+        else if (frame && !frame->inside.contains(w->geometry()))
+            problems << QStringLiteral("%1 crosses the frame of %2").arg(nameOf(w), nameOf(parent));
+        else if (frame && frame->caption.intersects(w->geometry()))
+            problems << QStringLiteral("%1 covers the caption of %2 (%3 over %4)")
+                            .arg(nameOf(w), nameOf(parent), rectText(w->geometry()), rectText(frame->caption));
         const bool cutShort = (qobject_cast<const QLabel*>(w) && !static_cast<const QLabel*>(w)->wordWrap() &&
                                static_cast<const QLabel*>(w)->pixmap().isNull()) ||
                               qobject_cast<const QAbstractButton*>(w);
@@ -71,6 +118,14 @@ void check(const QWidget* parent, QStringList& problems)
                 needed = std::max(needed, combo->fontMetrics().horizontalAdvance(combo->itemText(i)));
             if (field < needed)
                 problems << QStringLiteral("%1 shows %2 of the %3 pixels of its longest item").arg(nameOf(w)).arg(field).arg(needed);
+        }
+        if (const auto* list = qobject_cast<const QTreeView*>(w); list && !list->isHeaderHidden()) {
+            const QHeaderView* header = list->header();
+            if (header->count() > 1 && header->length() > list->viewport()->width())
+                problems << QStringLiteral("%1 needs %2 pixels for its columns and shows %3")
+                                .arg(nameOf(w))
+                                .arg(header->length())
+                                .arg(list->viewport()->width());
         }
         check(w, problems);
     }

@@ -2,6 +2,7 @@
 // windows can be made and events run. The offscreen screen is 800 x 600,
 // the smallest a site runs the program on, so that a window that fills the
 // screen is measured as it would be there.
+#include "buttonkeys.h"
 #include "entryguard.h"
 #include "pointer.h"
 
@@ -17,6 +18,7 @@ int main(int argc, char** argv)
                                    : platform);
     QApplication qapp(argc, argv);
     ui::dropNulInEntryBoxes();  // as the program does
+    ui::enterPressesFocusedButton();
     ui::showHourglassWhileDbWaits();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -77,8 +77,8 @@ void FrmFK::buildControls()
     const std::pair<const char*, QWidget*> rows[] = {
         {"卡號：", Tkh}, {"姓名：", Tname}, {"職務：", Tzhiwu}, {"身份證：", tsfz}, {"大廈：", Cdw}};
     for (int i = 0; i < 5; ++i) {
-        label(Frame1, rows[i].first, QRect(12, 22 + i * 28, 64, 24));
-        rows[i].second->setGeometry(78, 22 + i * 28, 170, 24);
+        label(Frame1, rows[i].first, QRect(12, 26 + i * 27, 64, 24));
+        rows[i].second->setGeometry(78, 26 + i * 27, 170, 24);
     }
     // The holder's data comes from the personnel records, never from here.
     for (QLineEdit* box : {Tname, Tzhiwu, tsfz, Cdw})
@@ -105,9 +105,9 @@ void FrmFK::buildControls()
     Frame3->setGeometry(8, 172, 592, 260);
     Frame3->setEnabled(false);
     Frame4 = named(new QGroupBox(QStringLiteral("選擇地址"), Frame3), "Frame4");
-    Frame4->setGeometry(8, 20, 116, 232);
+    Frame4->setGeometry(8, 26, 116, 226);
     dooraddr = named(new QListWidget(Frame4), "dooraddr");
-    dooraddr->setGeometry(8, 22, 100, 202);
+    dooraddr->setGeometry(8, 26, 100, 192);
     dooraddr->setSelectionMode(QAbstractItemView::ExtendedSelection);
     Frame5 = named(new QGroupBox(QStringLiteral("進出控制"), Frame3), "Frame5");
     Frame5->setGeometry(134, 128, 450, 124);

@@ -45,6 +45,9 @@ Frmxg::Frmxg(QWidget* parent) : QDialog(parent)
     setAttribute(Qt::WA_DeleteOnClose);
     buildControls();
     Form_Load();
+    // The card number comes first: digits typed the moment the window opens
+    // go there, not to the tool bar's first button.
+    Tkh->setFocus();
 }
 
 // Controls stand at fixed places, as the window was drawn to fit an
@@ -79,23 +82,23 @@ void Frmxg::buildControls()
     }
 
     Frame3 = named(new QGroupBox(QStringLiteral("查詢打印"), this), "Frame3");
-    Frame3->setGeometry(396, 2, 380, 52);
+    Frame3->setGeometry(396, 0, 380, 58);
     Option1 = named(new QRadioButton(QStringLiteral("全部"), Frame3), "Option1");
-    Option1->setGeometry(8, 22, 58, 24);
+    Option1->setGeometry(8, 30, 58, 24);
     Option2 = named(new QRadioButton(QStringLiteral("卡號範圍"), Frame3), "Option2");
-    Option2->setGeometry(68, 22, 92, 24);
+    Option2->setGeometry(68, 30, 92, 24);
     Ckh1 = ui::pickBox(Frame3, "Ckh1");
-    Ckh1->setGeometry(164, 22, 90, 24);
-    label(Frame3, "－", 256, 22, 16);
+    Ckh1->setGeometry(164, 30, 90, 24);
+    label(Frame3, "－", 256, 30, 16);
     Ckh2 = ui::pickBox(Frame3, "Ckh2");
-    Ckh2->setGeometry(274, 22, 90, 24);
+    Ckh2->setGeometry(274, 30, 90, 24);
     for (QComboBox* c : {Ckh1, Ckh2}) {
         c->installEventFilter(this);
         c->lineEdit()->installEventFilter(this);
     }
 
     Frame1 = named(new QGroupBox(QStringLiteral("業主信息"), this), "Frame1");
-    Frame1->setGeometry(8, 56, 768, 188);
+    Frame1->setGeometry(8, 60, 768, 186);
     Tkh = named(new QLineEdit(Frame1), "Tkh");
     Tkh->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,6}")), Tkh));
     Tkh->installEventFilter(this);
@@ -124,18 +127,18 @@ void Frmxg::buildControls()
         {"戶口所在地：", Thukou},  {"工作單位：", Tcompany},
     };
     for (int i = 0; i < int(std::size(ownerRows)); ++i) {
-        const int x = 10 + (i % 3) * 218, y = 24 + (i / 3) * 32;
+        const int x = 10 + (i % 3) * 218, y = 30 + (i / 3) * 32;
         label(Frame1, ownerRows[i].first, x, y, 96);
         ownerRows[i].second->setGeometry(x + 98, y, 116, 24);
     }
     Picture1 = named(new photo::PhotoBox(Frame1), "Picture1");
-    Picture1->setGeometry(666, 20, 96, 124);
+    Picture1->setGeometry(666, 24, 96, 124);
     Picture1->setFrameShape(QFrame::Box);
     Command5 = named(new QPushButton(QStringLiteral("取照片"), Frame1), "Command5");
-    Command5->setGeometry(666, 150, 96, 28);
+    Command5->setGeometry(666, 152, 96, 28);
 
     Frame2 = named(new QGroupBox(QStringLiteral("家庭主要成員"), this), "Frame2");
-    Frame2->setGeometry(8, 248, 768, 112);
+    Frame2->setGeometry(8, 250, 768, 112);
     Tspouse = named(new QLineEdit(Frame2), "Tspouse");
     Cssex = sexBox(Frame2, "Cssex", QStringLiteral("女"));
     Tshukou = named(new QLineEdit(Frame2), "Tshukou");
@@ -144,24 +147,24 @@ void Frmxg::buildControls()
     Tchild2 = named(new QLineEdit(Frame2), "Tchild2");
     Tchild3 = named(new QLineEdit(Frame2), "Tchild3");
     Tother = named(new QLineEdit(Frame2), "Tother");
-    label(Frame2, "配偶：", 10, 24, 48);
-    label(Frame2, "姓名", 60, 24, 32);
-    Tspouse->setGeometry(94, 24, 110, 24);
-    label(Frame2, "性別", 210, 24, 32);
-    Cssex->setGeometry(244, 24, 56, 24);
-    label(Frame2, "戶口所在地", 306, 24, 80);
-    Tshukou->setGeometry(388, 24, 130, 24);
-    label(Frame2, "工作單位", 524, 24, 64);
-    Tscompany->setGeometry(590, 24, 168, 24);
-    label(Frame2, "小孩：", 10, 56, 48);
+    label(Frame2, "配偶：", 10, 30, 48);
+    label(Frame2, "姓名", 60, 30, 32);
+    Tspouse->setGeometry(94, 30, 110, 24);
+    label(Frame2, "性別", 210, 30, 32);
+    Cssex->setGeometry(244, 30, 56, 24);
+    label(Frame2, "戶口所在地", 306, 30, 80);
+    Tshukou->setGeometry(388, 30, 130, 24);
+    label(Frame2, "工作單位", 524, 30, 64);
+    Tscompany->setGeometry(590, 30, 168, 24);
+    label(Frame2, "小孩：", 10, 57, 48);
     int x = 60;
     for (QLineEdit* child : {Tchild1, Tchild2, Tchild3}) {
-        label(Frame2, "姓名", x, 56, 32);
-        child->setGeometry(x + 34, 56, 150, 24);
+        label(Frame2, "姓名", x, 57, 32);
+        child->setGeometry(x + 34, 57, 150, 24);
         x += 196;
     }
-    label(Frame2, "其他成員", 10, 88, 64);
-    Tother->setGeometry(76, 88, 682, 24);
+    label(Frame2, "其他成員", 10, 84, 64);
+    Tother->setGeometry(76, 84, 682, 24);
 
     boxes = {{"姓名", Txm},           {"職務", Tzw},         {"部門", Cbm},           {"身份證號", Tid},
              {"rmno", Tfh},           {"sex", Csex},         {"birthday", DTPicker2}, {"marriage", Tma},

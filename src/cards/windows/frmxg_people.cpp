@@ -12,7 +12,6 @@
 #include "reporttemplate.h"
 #include "sqlvalue.h"
 
-#include <QAbstractButton>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QEvent>
@@ -62,15 +61,11 @@ bool Frmxg::eventFilter(QObject* watched, QEvent* event)
 }
 
 // No button is the window's default one: Enter in a box presses none of
-// them. A button with the focus takes its own Enter, a tool bar's too.
+// them (a button with the focus takes its own Enter, as in every window).
 void Frmxg::keyPressEvent(QKeyEvent* event)
 {
-    if (!ui::isEnter(event)) {
+    if (!ui::isEnter(event))
         QDialog::keyPressEvent(event);
-        return;
-    }
-    if (auto* button = qobject_cast<QAbstractButton*>(focusWidget()); button && Toolbar1->isAncestorOf(button))
-        button->click();
 }
 
 // At six digits the next key (Enter, say) looks the person up and moves on;
@@ -156,7 +151,7 @@ void Frmxg::Data2_Refresh()
 void Frmxg::Command5_Click()
 {
     const QString chosen = ui::FileDialog({ui::FileDialogKind::Open, QString(), platform::programFolder(),
-                                           QStringLiteral("*.jpg;*.gif;*.bmp (*.jpg *.gif *.bmp)")});
+                                           QStringLiteral("圖片 (*.jpg *.jpeg *.gif *.bmp *.png)")});
     // The dialog keeps the name it showed last: a cancel takes that file again.
     if (!chosen.isEmpty())
         chosenPhoto = chosen;

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -52,8 +53,11 @@ QString captionOf(int button)
 int showBox(const MessageCall& call)
 {
     QMessageBox box(QApplication::activeWindow());
-    box.setWindowTitle(call.title.isEmpty() ? applicationTitle() : call.title);
+    const QString title = call.title.isEmpty() ? applicationTitle() : call.title;
+    box.setWindowTitle(title);
     box.setText(call.prompt);
+    // A close button alone on the title bar, as a message box has.
+    box.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     switch (call.style & 0x70) {
     case 16: box.setIcon(QMessageBox::Critical); break;
     case 32: box.setIcon(QMessageBox::Question); break;
@@ -72,6 +76,12 @@ int showBox(const MessageCall& call)
         box.setEscapeButton(pushes[buttons.indexOf(vbCancel)]);
     else if (buttons.size() == 1)
         box.setEscapeButton(pushes[0]);
+    // Room for the whole title: Qt's box is only as wide as its text, and a
+    // window manager cuts the title of a short message to a few characters.
+    // (The box makes its layout anew as its icon is set: added last.)
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(box.fontMetrics().horizontalAdvance(title) + 160, 0), grid->rowCount(), 0, 1,
+                      grid->columnCount());
     box.exec();
     const int chosen = pushes.indexOf(static_cast<QPushButton*>(box.clickedButton()));
     return chosen >= 0 ? buttons[chosen] : (buttons.contains(vbCancel) ? vbCancel : def);

@@ -5,12 +5,15 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QRegularExpression>
 #include <QSignalBlocker>
+#include <functional>
 
 namespace ui {
 
@@ -163,6 +166,49 @@ void WholeTyping<Edit>::paste()
         beginTyping(showsNothing() || startsAtTheBeginning());
     const QSignalBlocker quiet(this->lineEdit());
     this->lineEdit()->insert(text);
+}
+
+// The menu Qt gives a picker pastes through its part-by-part check, which
+// drops every form but the one shown; this one has the same entries, in
+// Qt's own words, and pastes as Ctrl+V does.
+template <class Edit>
+void WholeTyping<Edit>::contextMenuEvent(QContextMenuEvent* event)
+{
+    QLineEdit* line = this->lineEdit();
+    QMenu menu;
+    const auto entry = [&](const char* name, const char* text, QKeySequence::StandardKey keys, bool enabled,
+                           std::function<void()> run) {
+        QString caption = QCoreApplication::translate("QLineEdit", text);
+        if (keys != QKeySequence::UnknownKey)
+            caption += QLatin1Char('\t') + QKeySequence(keys).toString(QKeySequence::NativeText);
+        QAction* action = menu.addAction(caption);
+        action->setObjectName(QLatin1String(name));
+        action->setEnabled(enabled);
+        QObject::connect(action, &QAction::triggered, this, std::move(run));
+        return action;
+    };
+    const bool editable = !this->isReadOnly();
+    const bool selected = line->hasSelectedText();
+    entry("edit-undo", "&Undo", QKeySequence::Undo, editable && line->isUndoAvailable(), [line] { line->undo(); });
+    entry("edit-redo", "&Redo", QKeySequence::Redo, editable && line->isRedoAvailable(), [line] { line->redo(); });
+    menu.addSeparator();
+    entry("edit-cut", "Cu&t", QKeySequence::Cut, editable && selected, [line] { line->cut(); });
+    entry("edit-copy", "&Copy", QKeySequence::Copy, selected, [line] { line->copy(); });
+    entry("edit-paste", "&Paste", QKeySequence::Paste,
+          editable && !QGuiApplication::clipboard()->text().isEmpty(), [this] { paste(); });
+    entry("edit-delete", "Delete", QKeySequence::UnknownKey, editable && selected, [line] { line->del(); });
+    menu.addSeparator();
+    entry("select-all", "Select All", QKeySequence::SelectAll, !line->text().isEmpty(), [line] { line->selectAll(); });
+    menu.addSeparator();
+    const auto steps = this->stepEnabled();
+    entry("step-up", "&Step up", QKeySequence::UnknownKey, steps & QAbstractSpinBox::StepUpEnabled,
+          [this] { this->stepBy(1); })
+        ->setText(QCoreApplication::translate("QAbstractSpinBox", "&Step up"));
+    entry("step-down", "Step &down", QKeySequence::UnknownKey, steps & QAbstractSpinBox::StepDownEnabled,
+          [this] { this->stepBy(-1); })
+        ->setText(QCoreApplication::translate("QAbstractSpinBox", "Step &down"));
+    menu.exec(event->globalPos());
+    event->accept();
 }
 
 template <class Edit>

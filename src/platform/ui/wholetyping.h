@@ -2,6 +2,7 @@
 #include <QDateEdit>
 #include <QTimeEdit>
 
+class QContextMenuEvent;
 class QFocusEvent;
 class QKeyEvent;
 class QMouseEvent;
@@ -46,6 +47,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     bool focusNextPrevChild(bool next) override;
 
 private:
