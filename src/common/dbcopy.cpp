@@ -154,7 +154,7 @@ void removeLeftovers(const QFileInfo& target)
 
 QString compactOver(const QString& source, const QString& given)
 {
-    // The engine reads "\\" as the separator of folders: so does the target.
+    // The engine reads a backslash as the separator of folders: so does the target.
     const QString target = QString(given).replace(QLatin1Char('\\'), QLatin1Char('/'));
     const QFileInfo info(target);
     if (const qsizetype max = nameMax(info.absolutePath()); native(info.fileName()).size() > max)

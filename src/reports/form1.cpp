@@ -202,7 +202,7 @@ void Form1::Text2_Change()
     QString folder = Dir1Path();
     if (!folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
-    // "\\" separates folders, as everywhere in the program's paths.
+    // A backslash separates folders, as everywhere in the program's paths.
     target = folder + QString(Text2->text()).replace(QLatin1Char('\\'), QLatin1Char('/')) + QStringLiteral(".mdb");
     Label4->setText(target);
 }

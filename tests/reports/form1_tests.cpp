@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QFileSystemModel>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
@@ -536,7 +537,7 @@ TEST_F(Backup, ALongNameKeepsTheWindowAndItsButtonsOnTheScreen)
     Form1 w;
     open(w);
     const QRect screen = w.screen()->availableGeometry();
-    for (const int length : {72, 10000}) {
+    for (const int length : {72, 251, 10000}) {  // the longest legal name has 251 characters and .mdb
         SCOPED_TRACE(length);
         w.Text2->clear();
         w.Text2->setFocus();
@@ -545,6 +546,7 @@ TEST_F(Backup, ALongNameKeepsTheWindowAndItsButtonsOnTheScreen)
         ASSERT_EQ(w.Text2->text().size(), length);
         EXPECT_EQ(w.Label4->text(), w.targetPath());
         QApplication::processEvents();
+        w.layout()->activate();  // the window grows to what its layout needs
         EXPECT_LE(w.frameGeometry().width(), 800);
         EXPECT_LE(w.frameGeometry().height(), screen.height());
         for (QPushButton* b : {w.Command1, w.Command3, w.Command2})
