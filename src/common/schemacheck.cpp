@@ -61,7 +61,7 @@ QString engineWords(sqlite3* db, const QString& shownAs)
 
 // The failures that say nothing about the file itself: the room, the
 // memory or the disk the check needed.
-bool isCheckersOwn(sqlite3* db)
+bool notTheFilesFault(sqlite3* db)
 {
     const int code = sqlite3_extended_errcode(db) & 0xFF;
     return code == SQLITE_FULL || code == SQLITE_NOMEM || code == SQLITE_IOERR || code == SQLITE_BUSY
@@ -392,7 +392,7 @@ Verdict wholeness(sqlite3* file, const QString& shownAs)
     sqlite3_finalize(st);
     if (whole)
         return {};
-    if (rc != SQLITE_ROW && isCheckersOwn(file))
+    if (rc != SQLITE_ROW && notTheFilesFault(file))
         return {{}, QStringLiteral("無法檢查 %1：%2").arg(shownAs, engineWords(file, shownAs))};
     return {QStringLiteral("%1 已損壞，不能使用。").arg(shownAs), {}};
 }
