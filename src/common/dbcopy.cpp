@@ -11,8 +11,10 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace dbfile {
 
@@ -20,7 +22,47 @@ namespace {
 
 QByteArray native(const QString& path) { return QFile::encodeName(path); }
 
-QString lastError() { return QString::fromLocal8Bit(std::strerror(errno)); }
+// What a failed call of the system met, in the operator's words.
+QString systemWords(int error)
+{
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+        return QStringLiteral("磁盤已滿");
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("本程序的用戶沒有權限");
+    case EROFS:
+        return QStringLiteral("磁盤只能讀，不能寫");
+    case ENOENT:
+        return QStringLiteral("文件或文件夾不存在");
+    case ENOTDIR:
+        return QStringLiteral("路徑中有一段不是文件夾");
+    case EISDIR:
+        return QStringLiteral("這是一個文件夾");
+    case EIO:
+        return QStringLiteral("磁盤讀寫出錯");
+    case ENAMETOOLONG:
+        return QStringLiteral("文件名太長");
+    default:
+        return QStringLiteral("系統錯誤（代碼 %1）").arg(error);
+    }
+}
+
+QString lastError() { return systemWords(errno); }
+
+// Why no file can be made in a folder.
+QString folderRefusal(const QString& folder)
+{
+    const QFileInfo info(folder);
+    if (!info.exists())
+        return QStringLiteral("文件夾 %1 不存在。").arg(folder);
+    if (!info.isDir())
+        return QStringLiteral("%1 不是文件夾。").arg(folder);
+    if (::access(native(folder).constData(), W_OK | X_OK) != 0)
+        return QStringLiteral("不能在文件夾 %1 中建立文件：%2。").arg(folder, lastError());
+    return QStringLiteral("不能在文件夾 %1 中建立文件。").arg(folder);
+}
 
 // A file, or a folder for the names in it, on disk before the next step
 // relies on it: a power cut must not leave a rename without its file.
@@ -110,8 +152,10 @@ void removeLeftovers(const QFileInfo& target)
 
 }  // namespace
 
-QString compactOver(const QString& source, const QString& target)
+QString compactOver(const QString& source, const QString& given)
 {
+    // The engine reads a backslash as the separator of folders: so does the target.
+    const QString target = QString(given).replace(QLatin1Char('\\'), QLatin1Char('/'));
     const QFileInfo info(target);
     if (const qsizetype max = nameMax(info.absolutePath()); native(info.fileName()).size() > max)
         return QStringLiteral("無法寫入 %1：文件名太長，最多 %2 個字節。").arg(target).arg(max);
@@ -121,13 +165,16 @@ QString compactOver(const QString& source, const QString& target)
         // A name of its own beside the target; the compaction makes the file anew.
         QTemporaryFile reserve(info.absoluteDir().filePath(partialMark(info) + QStringLiteral("XXXXXX")));
         if (!reserve.open())
-            return QStringLiteral("無法在 %1 寫入文件：%2").arg(info.absolutePath(), reserve.errorString());
+            return QStringLiteral("無法寫入 %1：%2").arg(target, folderRefusal(info.absolutePath()));
         copy = reserve.fileName();
     }
     try {
         jet::CompactDatabase(source, copy);
     } catch (const jet::DbError& e) {
         removeWithSideFiles(copy);
+        // The copy is the only file written: its disk is the full one.
+        if (e.code() == SQLITE_FULL)
+            return QStringLiteral("無法寫入 %1：%2 所在的磁盤已滿。").arg(target, info.absolutePath());
         return e.message();
     }
     if (info.exists())
@@ -155,6 +202,114 @@ QString writeInto(const QString& source, const QString& target)
         return e.message();
     }
     return QString();
+}
+
+namespace {
+
+// A byte-for-byte copy of a file. Empty text when done; otherwise why not.
+QString copyBytes(const QString& from, const QString& to)
+{
+    const int in = ::open(native(from).constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return QStringLiteral("無法讀取 %1：%2。").arg(from, lastError());
+    const int out = ::open(native(to).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (out < 0) {
+        const QString why = lastError();
+        ::close(in);
+        return QStringLiteral("無法寫入 %1：%2。").arg(to, why);
+    }
+    QString failure;
+    std::vector<char> buffer(1 << 20);
+    for (;;) {
+        const ssize_t got = ::read(in, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            failure = QStringLiteral("無法讀取 %1：%2。").arg(from, lastError());
+            break;
+        }
+        if (got == 0)
+            break;
+        for (ssize_t done = 0; done < got && failure.isEmpty();) {
+            const ssize_t put = ::write(out, buffer.data() + done, size_t(got - done));
+            if (put < 0 && errno == EINTR)
+                continue;
+            if (put < 0)
+                failure = QStringLiteral("無法寫入 %1：%2。").arg(to, lastError());
+            else
+                done += put;
+        }
+        if (!failure.isEmpty())
+            break;
+    }
+    ::close(in);
+    if (::close(out) != 0 && failure.isEmpty())
+        failure = QStringLiteral("無法寫入 %1：%2。").arg(to, lastError());
+    return failure;
+}
+
+// Brings a private copy to the state a start would read: an interrupted
+// write taken back, a write-ahead log folded in and ended. Empty text when
+// done, or when the copy is no database a start could settle (the check
+// tells what is wrong with it); otherwise why the room or the disk did not
+// allow it.
+QString settle(const QString& copy, const QString& shownAs)
+{
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(native(copy).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_exec(db, "select count(*) from sqlite_master", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_exec(db, "pragma journal_mode = delete", nullptr, nullptr, nullptr);
+    const int code = (db ? sqlite3_extended_errcode(db) : rc) & 0xFF;
+    sqlite3_close_v2(db);
+    const QString folder = QFileInfo(copy).absolutePath();
+    switch (rc == SQLITE_OK ? SQLITE_OK : code) {
+    case SQLITE_FULL:
+        return QStringLiteral("無法整理 %1 的副本：文件夾 %2 所在的磁盤已滿。").arg(shownAs, folder);
+    case SQLITE_IOERR:
+    case SQLITE_CANTOPEN:
+        return QStringLiteral("無法整理 %1 的副本：文件夾 %2 所在的磁盤讀寫出錯。").arg(shownAs, folder);
+    case SQLITE_NOMEM:
+        return QStringLiteral("無法整理 %1 的副本：記憶體不足。").arg(shownAs);
+    default:
+        for (const char* suffix : sideFiles)
+            QFile::remove(copy + QLatin1String(suffix));
+        return QString();
+    }
+}
+
+}  // namespace
+
+TakenBackup::TakenBackup(const QString& chosen, const QString& restoredFile)
+{
+    const QFileInfo beside(restoredFile);
+    removeLeftovers(beside);
+    {
+        QTemporaryFile reserve(beside.absoluteDir().filePath(partialMark(beside) + QStringLiteral("XXXXXX")));
+        reserve.setAutoRemove(false);
+        if (!reserve.open()) {
+            why = folderRefusal(beside.absolutePath());
+            return;
+        }
+        copy = reserve.fileName();
+    }
+    for (const char* suffix : {"", "-journal", "-wal"}) {
+        const QString from = chosen + QLatin1String(suffix);
+        if (*suffix && !QFileInfo(from).isFile())
+            continue;
+        if (const QString failed = copyBytes(from, copy + QLatin1String(suffix)); !failed.isEmpty()) {
+            why = failed;
+            return;
+        }
+    }
+    why = settle(copy, chosen);
+}
+
+TakenBackup::~TakenBackup()
+{
+    if (!copy.isEmpty())
+        removeWithSideFiles(copy);
 }
 
 bool sameFile(const QString& a, const QString& b)

@@ -25,4 +25,29 @@ QString writeInto(const QString& source, const QString& target);
 // Whether two paths lead to one file, through links or another spelling.
 bool sameFile(const QString& a, const QString& b);
 
+// A backup chosen for a restore, taken in: a private copy of the file and
+// of its side files (-journal, -wal), made beside the file the restore
+// writes (the disk that needs the room anyway, not the temporary folder),
+// then settled as a start settles a file (a write stopped half-way taken
+// back, a write-ahead log folded in) and given the rollback journal this
+// system keeps. The chosen file and its side files are only read. Checked
+// and restored from the copy, the file is the same at both steps. The copy
+// goes with this; one left by a program stopped half-way goes with the next.
+class TakenBackup {
+public:
+    TakenBackup(const QString& chosen, const QString& restoredFile);
+    ~TakenBackup();
+    TakenBackup(const TakenBackup&) = delete;
+    TakenBackup& operator=(const TakenBackup&) = delete;
+
+    QString path() const { return copy; }
+    // Why it could not be taken, in the operator's words: no fault of the
+    // chosen file's (a full disk); empty when taken.
+    QString failure() const { return why; }
+
+private:
+    QString copy;
+    QString why;
+};
+
 }  // namespace dbfile

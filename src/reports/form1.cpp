@@ -17,10 +17,12 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QStorageInfo>
 #include <QTimer>
 #include <QTreeView>
+#include <algorithm>
 
 namespace {
 
@@ -48,6 +50,43 @@ QString driveOf(const QString& folder, const QStringList& roots)
     return best;
 }
 
+// The target path, broken anywhere into at most three lines, its middle
+// left out when longer: however long the name, the window keeps its size
+// and its buttons in sight.
+class PathLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        const int room = width - contentsMargins().left() - contentsMargins().right();
+        const int needed = fontMetrics().boundingRect(QRect(0, 0, std::max(room, 1), 1 << 20), wrapping, text()).height();
+        return std::clamp(needed, fontMetrics().lineSpacing(), maxLines * fontMetrics().lineSpacing())
+               + contentsMargins().top() + contentsMargins().bottom();
+    }
+    QSize minimumSizeHint() const override { return {fontMetrics().averageCharWidth() * 10, heightForWidth(0)}; }
+    QSize sizeHint() const override
+    {
+        const int width = fontMetrics().averageCharWidth() * 50;
+        return {width, heightForWidth(width)};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const QRect room = contentsRect();
+        // Elided to a little less than the lines hold: breaks fall between characters.
+        const int length = maxLines * room.width() - 2 * maxLines * fontMetrics().maxWidth();
+        QPainter painter(this);
+        painter.drawText(room, wrapping | Qt::AlignLeft | Qt::AlignTop,
+                         fontMetrics().elidedText(text(), Qt::ElideMiddle, std::max(length, room.width())));
+    }
+
+private:
+    static constexpr int wrapping = Qt::TextWrapAnywhere;
+    static constexpr int maxLines = 3;
+};
+
 // Restores the pointer however the step ends.
 struct Hourglass {
     Hourglass() { ui::hourglass(true); }
@@ -71,9 +110,7 @@ Form1::Form1(QWidget* parent) : QDialog(parent)
     Dir1->header()->hide();
     Dir1->setMinimumHeight(180);
     Text2 = ui::named(new QLineEdit(Frame1), "Text2");
-    Label4 = ui::named(new QLabel(Frame1), "Label4");
-    Label4->setWordWrap(true);
-    Label4->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    Label4 = ui::named(new PathLabel(Frame1), "Label4");
     Command1 = ui::named(new QPushButton(QStringLiteral("數据備份"), this), "Command1");
     Command3 = ui::named(new QPushButton(QStringLiteral("數据恢复"), this), "Command3");
     Command2 = ui::named(new QPushButton(QStringLiteral("退  出"), this), "Command2");
@@ -165,27 +202,32 @@ void Form1::Text2_Change()
     QString folder = Dir1Path();
     if (!folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
-    target = folder + Text2->text() + QStringLiteral(".mdb");
+    // A backslash separates folders, as everywhere in the program's paths.
+    target = folder + QString(Text2->text()).replace(QLatin1Char('\\'), QLatin1Char('/')) + QStringLiteral(".mdb");
     Label4->setText(target);
 }
 
 // The live file under any name, and any file called kestrom.mdb, are not
 // backup targets; nor is the program folder's dbs.mdb, which the closing
-// compaction deletes.
-bool Form1::isRefusedTarget() const
+// compaction deletes. Why, when refused.
+QString Form1::targetRefusal() const
 {
     const QFileInfo t(target);
-    return target.toLower().endsWith(QLatin1String("kestrom.mdb")) || dbfile::sameFile(target, live)
-           || (t.fileName().toLower() == QLatin1String("dbs.mdb")
-               && dbfile::sameFile(t.absolutePath(), platform::programFolder()));
+    if (dbfile::sameFile(target, live))
+        return QStringLiteral("%1 就是正在使用的數據庫文件 %2。").arg(target, live);
+    if (target.toLower().endsWith(QLatin1String("kestrom.mdb")))
+        return QStringLiteral("備份不能以 kestrom.mdb 結尾：那是數據庫文件的名稱。");
+    if (t.fileName().toLower() == QLatin1String("dbs.mdb") && dbfile::sameFile(t.absolutePath(), platform::programFolder()))
+        return QStringLiteral("%1 會在關閉主窗口時被刪除。").arg(target);
+    return QString();
 }
 
 void Form1::Command1_Click()
 {
     if (Text2->text().isEmpty())
         return;
-    if (isRefusedTarget()) {
-        ui::MsgBox(QStringLiteral("請輸入正确的名稱！"));
+    if (const QString why = targetRefusal(); !why.isEmpty()) {
+        ui::MsgBox(QStringLiteral("請輸入正确的名稱！\n") + why);
         return;
     }
     tellWhenDone([&] { return dbfile::compactOver(live, target); }, QStringLiteral("數据備份失敗，原有的文件保持原樣。"),
@@ -198,23 +240,37 @@ void Form1::Command3_Click()
         ui::FileDialog({ui::FileDialogKind::Open, QStringLiteral("恢复數据"), QString(), QStringLiteral("*.mdb (*.mdb)")});
     if (chosen.isEmpty())
         return;
-    if (!QFile::exists(chosen) || dbfile::sameFile(chosen, live)) {
-        ui::MsgBox(QStringLiteral("選擇數据庫錯誤！"));
+    const QString failed = QStringLiteral("數据恢复失敗，數據庫文件 kestrom.mdb 保持原樣。");
+    if (!QFile::exists(chosen)) {
+        ui::MsgBox(QStringLiteral("選擇數据庫錯誤！\n找不到文件 %1").arg(chosen));
         return;
     }
-    QString wrong;
-    {
-        Hourglass wait;  // every page of the file is read
-        wrong = dbfile::unfitForStart(chosen);
+    if (dbfile::sameFile(chosen, live)) {
+        ui::MsgBox(QStringLiteral("選擇數据庫錯誤！\n%1 就是正在使用的數據庫文件 %2，不能用它自己恢复。").arg(chosen, live));
+        return;
     }
-    if (!wrong.isEmpty()) {
-        ui::MsgBox(QStringLiteral("選擇數据庫錯誤！\n") + wrong);
+    // Checked and restored from one private copy: the chosen file is only
+    // read, and what is restored is what was checked.
+    std::optional<dbfile::TakenBackup> taken;
+    dbfile::Verdict verdict;
+    {
+        Hourglass wait;  // the file is copied and every page of it read
+        taken.emplace(chosen, live);
+        verdict.notChecked = taken->failure();
+        if (verdict.fit())
+            verdict = dbfile::unfitForStart(taken->path(), chosen);
+    }
+    if (!verdict.notChecked.isEmpty()) {
+        ui::MsgBox(failed + QLatin1Char('\n') + verdict.notChecked, 48);
+        return;
+    }
+    if (!verdict.refused.isEmpty()) {
+        ui::MsgBox(QStringLiteral("選擇數据庫錯誤！\n") + verdict.refused);
         return;
     }
     if (ui::MsgBox(QStringLiteral("此操作會將后備數据庫覆蓋現有數据庫，要繼續嗎？"), 4 + 16 + 256) != ui::vbYes)
         return;
-    tellWhenDone([&] { return dbfile::writeInto(chosen, live); },
-                 QStringLiteral("數据恢复失敗，數據庫文件 kestrom.mdb 保持原樣。"), QStringLiteral("數据已被恢复！"));
+    tellWhenDone([&] { return dbfile::writeInto(taken->path(), live); }, failed, QStringLiteral("數据已被恢复！"));
 }
 
 // The message of success only once the new file is complete in its place.

@@ -51,7 +51,7 @@ private:
     void Dir1_Change();
     void Text2_Change();
     void showFolder(const QString& folder);
-    bool isRefusedTarget() const;
+    QString targetRefusal() const;
     // A backup is a compacted copy of the live file; a restore writes the
     // backup into the live file where it lies.
     void tellWhenDone(const std::function<QString()>& work, const QString& failed, const QString& done);

@@ -14,7 +14,7 @@ namespace {
 // the file beside it: seconds to minutes of the operator's wait on a grown
 // file. Worth it only once a twentieth of the file lies free; less than
 // that gives back little, and the next collections fill those pages anyway.
-bool worthCompacting(const jet::PageUse& use) { return use.free * 20 > use.pages; }
+bool worthCompacting(const jet::PageUse& use) { return use.free * 20 >= use.pages; }
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include "recordset.h"
 #include "schemacheck.h"
 #include "testsupport.h"
+#include "backupfixture.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -16,65 +17,21 @@
 #include <QFile>
 #include <QFileSystemModel>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
 #include <functional>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
-
-QByteArray fingerprint(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
-}
-
-class Backup : public testsupport::ProgramFolderTest {
-protected:
-    void SetUp() override
-    {
-        ProgramFolderTest::SetUp();
-        openSharedDb();
-        for (const char* building : {"東方廣場第二座", "海景花園"})
-            app::db.Execute(QStringLiteral("insert into department values ('%1')").arg(QString::fromUtf8(building)));
-        app::db.Execute("insert into data (卡號,日期,時間,地址,flagIO,flag) values "
-                        "('000123',#2026-03-02#,#08:40:00#,7,'鎖一進',1)");
-        ASSERT_TRUE(QDir(folder()).mkdir("backups"));
-    }
-    QString live() const { return file("kestrom.mdb"); }
-    QString backups() const { return file("backups"); }
-    void open(Form1& w)
-    {
-        ASSERT_TRUE(w.Form_Load());
-        w.show();
-    }
-    void choose(Form1& w, const QString& folder, const QString& name)
-    {
-        w.Dir1->setCurrentIndex(w.Dir1Model->index(folder));
-        w.Text2->clear();
-        QTest::keyClicks(w.Text2, name);
-    }
-    // The buildings of a database file, as a short mark of which rows it holds.
-    static QStringList buildings(const QString& path)
-    {
-        jet::Database d = jet::OpenDatabase(path);
-        QStringList out;
-        for (jet::Recordset rs = d.OpenRecordset("select 部門 from department order by 部門"); !rs.Eof(); rs.MoveNext())
-            out << rs.Field(0).toString();
-        return out;
-    }
-    QStringList leftovers(const QString& dir) const
-    {
-        return QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System);
-    }
-};
 
 TEST_F(Backup, TheSharedHandleIsClosedWhileTheWindowIsOpen)
 {
@@ -178,8 +135,14 @@ TEST_F(Backup, TheLiveFileIsNoBackupTargetUnderAnyName)
         dialogs.messages.clear();
         choose(w, r.folder, r.name);
         QTest::mouseClick(w.Command1, Qt::LeftButton);
-        EXPECT_EQ(dialogs.texts(), std::vector<QString>{"請輸入正确的名稱！"});
+        ASSERT_EQ(dialogs.messages.size(), 1u);
+        EXPECT_EQ(dialogs.last().section('\n', 0, 0), "請輸入正确的名稱！");
+        EXPECT_FALSE(dialogs.last().section('\n', 1).isEmpty()) << "no reason given";
     }
+    dialogs.messages.clear();
+    choose(w, backups(), "link");
+    QTest::mouseClick(w.Command1, Qt::LeftButton);
+    EXPECT_EQ(dialogs.last(), "請輸入正确的名稱！\n" + backups() + "/link.mdb 就是正在使用的數據庫文件 " + live() + "。");
     EXPECT_EQ(fingerprint(live()), before);
     EXPECT_TRUE(QFileInfo(backups() + "/link.mdb").isSymLink());
     EXPECT_FALSE(QFile::exists(file("dbs.mdb")));
@@ -274,30 +237,33 @@ TEST_F(Backup, OnlyADatabaseOfThisSystemOtherThanTheLiveFileIsRestored)
 
     Form1 w;
     open(w);
+    {
+        QFile empty(backups() + "/empty.mdb");
+        ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    }
+    ASSERT_EQ(::link(QFile::encodeName(live()).constData(), QFile::encodeName(backups() + "/hard.mdb").constData()), 0);
+    const QString theLiveFile = " 就是正在使用的數據庫文件 " + live() + "，不能用它自己恢复。";
     const struct {
         QString chosen;
-        bool detail;  // the message says what is wrong with the file
+        QString why;  // the reason under 選擇數据庫錯誤！
     } refused[] = {
-        {backups() + "/missing.mdb", false},
-        {live(), false},
-        {file("sub/../kestrom.mdb"), false},
-        {backups() + "/link.mdb", false},
-        {backups() + "/notes.mdb", true},
-        {backups() + "/other.mdb", true},
-        {backups() + "/old.mdb", true},
+        {backups() + "/missing.mdb", "找不到文件 " + backups() + "/missing.mdb"},
+        {live(), live() + theLiveFile},
+        {file("sub/../kestrom.mdb"), file("sub/../kestrom.mdb") + theLiveFile},
+        {backups() + "/link.mdb", backups() + "/link.mdb" + theLiveFile},
+        {backups() + "/hard.mdb", backups() + "/hard.mdb" + theLiveFile},
+        {backups() + "/empty.mdb", backups() + "/empty.mdb 是空文件（0 字節），不是數據庫文件。"},
+        {backups() + "/notes.mdb", backups() + "/notes.mdb 不是可讀的數據庫文件"},
+        {backups() + "/other.mdb", backups() + "/other.mdb 不是本系統的數據庫文件：其中沒有本系統的任何數據表。"},
+        {backups() + "/old.mdb", backups() + "/old.mdb 不是本系統的數據庫，缺少 people.照片"},
     };
     for (const auto& r : refused) {
         SCOPED_TRACE(r.chosen.toStdString());
         dialogs.messages.clear();
         dialogs.chooseFile(r.chosen);
         QTest::mouseClick(w.Command3, Qt::LeftButton);
-        ASSERT_EQ(dialogs.messages.size(), 1u);
-        if (r.detail)
-            EXPECT_TRUE(dialogs.last().startsWith("選擇數据庫錯誤！\n")) << dialogs.last().toStdString();
-        else
-            EXPECT_EQ(dialogs.last(), "選擇數据庫錯誤！");
+        EXPECT_EQ(dialogs.texts(), std::vector<QString>{"選擇數据庫錯誤！\n" + r.why});
     }
-    EXPECT_TRUE(dialogs.last().contains("people.照片"));
     EXPECT_EQ(fingerprint(live()), before);
 
     // Cancelling the dialog, or answering No, leaves it as it is.
@@ -512,6 +478,107 @@ TEST_F(Backup, ARestoreWritesIntoTheLinkedFileBesideAnotherProgram)
         EXPECT_TRUE(now.contains("之後")) << now.join(",").toStdString();
         jet::Database(jet::OpenDatabase(shared)).Execute("delete * from department where 部門='之後'");
     }
+}
+
+// "\" in the name separates folders, as in every path of the program: the
+// backup goes where the window shows it going, and a folder that isn't
+// there is named.
+TEST_F(Backup, ABackslashInTheNameSeparatesFolders)
+{
+    ASSERT_TRUE(QDir(backups()).mkdir("sub"));
+    Form1 w;
+    open(w);
+    choose(w, backups(), "sub\\x");
+    EXPECT_EQ(w.Label4->text(), backups() + "/sub/x.mdb");
+    QTest::mouseClick(w.Command1, Qt::LeftButton);
+    EXPECT_EQ(dialogs.texts(), std::vector<QString>{"數据備份完畢！"});
+    EXPECT_EQ(leftovers(backups() + "/sub"), QStringList{"x.mdb"});
+    EXPECT_EQ(leftovers(backups()), QStringList{});
+    EXPECT_EQ(buildings(backups() + "/sub/x.mdb"), (QStringList{"東方廣場第二座", "海景花園"}));
+
+    dialogs.messages.clear();
+    choose(w, backups(), "a\\b");
+    EXPECT_EQ(w.Label4->text(), backups() + "/a/b.mdb");
+    QTest::mouseClick(w.Command1, Qt::LeftButton);
+    EXPECT_EQ(dialogs.texts(), std::vector<QString>{"數据備份失敗，原有的文件保持原樣。\n無法寫入 " + backups()
+                                                    + "/a/b.mdb：文件夾 " + backups() + "/a 不存在。"});
+    EXPECT_EQ(leftovers(backups()), QStringList{});
+    EXPECT_EQ(QDir(backups()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"sub"});
+}
+
+// A second disk without room for the backup: the message names that disk,
+// not the live file's.
+TEST_F(Backup, ABackupOntoAFullDiskNamesThatDisk)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to mount a small disk";
+    const QString stick = backups() + "/stick";
+    ASSERT_TRUE(QDir().mkdir(stick));
+    if (::mount("tmpfs", QFile::encodeName(stick).constData(), "tmpfs", 0, "size=16k") != 0)
+        GTEST_SKIP() << "no small disk can be mounted here";
+    const QByteArray before = fingerprint(live());
+    {
+        Form1 w;
+        open(w);
+        choose(w, stick, "daily");
+        QTest::mouseClick(w.Command1, Qt::LeftButton);
+        EXPECT_EQ(dialogs.texts(), std::vector<QString>{"數据備份失敗，原有的文件保持原樣。\n無法寫入 " + stick
+                                                        + "/daily.mdb：" + stick + " 所在的磁盤已滿。"});
+        EXPECT_EQ(leftovers(stick), QStringList{});
+    }
+    ::umount2(QFile::encodeName(stick).constData(), MNT_DETACH);
+    EXPECT_EQ(fingerprint(live()), before);
+}
+
+// However long the name pasted, the window stays within the screen with its
+// buttons in sight; the target is shown broken over a few lines.
+TEST_F(Backup, ALongNameKeepsTheWindowAndItsButtonsOnTheScreen)
+{
+    Form1 w;
+    open(w);
+    const QRect screen = w.screen()->availableGeometry();
+    for (const int length : {72, 251, 10000}) {  // the longest legal name has 251 characters and .mdb
+        SCOPED_TRACE(length);
+        w.Text2->clear();
+        w.Text2->setFocus();
+        QApplication::clipboard()->setText(QString(length, QLatin1Char('n')));
+        QTest::keyClick(w.Text2, Qt::Key_V, Qt::ControlModifier);
+        ASSERT_EQ(w.Text2->text().size(), length);
+        EXPECT_EQ(w.Label4->text(), w.targetPath());
+        QApplication::processEvents();
+        w.layout()->activate();  // the window grows to what its layout needs
+        EXPECT_LE(w.frameGeometry().width(), 800);
+        EXPECT_LE(w.frameGeometry().height(), screen.height());
+        for (QPushButton* b : {w.Command1, w.Command3, w.Command2})
+            EXPECT_TRUE(w.rect().contains(QRect(b->mapTo(&w, QPoint(0, 0)), b->size()))) << b->text().toStdString();
+    }
+}
+
+// The live file gone, or a folder in its place: the backup and the restore
+// say so in the operator's words.
+TEST_F(Backup, AMissingLiveFileIsNamedAsSuch)
+{
+    ASSERT_TRUE(QFile::copy(live(), backups() + "/good.mdb"));
+    const QString saved = file("saved.mdb");
+    Form1 w;
+    open(w);
+    ASSERT_TRUE(QFile::rename(live(), saved));
+    for (const bool folderInItsPlace : {false, true}) {
+        SCOPED_TRACE(folderInItsPlace);
+        if (folderInItsPlace) {
+            ASSERT_TRUE(QDir().mkdir(live()));
+        }
+        const QString why = folderInItsPlace ? "找不到數據庫文件 " + live() + "：在它的位置上是一個文件夾。"
+                                             : "找不到數據庫文件 " + live() + "。";
+        dialogs.messages.clear();
+        choose(w, backups(), "daily");
+        QTest::mouseClick(w.Command1, Qt::LeftButton);
+        EXPECT_EQ(dialogs.texts(), std::vector<QString>{"數据備份失敗，原有的文件保持原樣。\n" + why});
+        restore(w, backups() + "/good.mdb");
+        EXPECT_EQ(dialogs.last(), "數据恢复失敗，數據庫文件 kestrom.mdb 保持原樣。\n" + why);
+    }
+    ASSERT_TRUE(QDir().rmdir(live()));
+    ASSERT_TRUE(QFile::rename(saved, live()));
 }
 
 }  // namespace

@@ -137,6 +137,42 @@ TEST_F(Closing, AFileWithLittleFreeSpaceIsLeftAsItIs)
     }
 }
 
+// A twentieth of the file free is enough: it is compacted.
+TEST_F(Closing, AFileWithATwentiethFreeIsCompacted)
+{
+    app::db.Close();
+    const QString base = file("base.mdb");
+    rawSql("vacuum");
+    ASSERT_TRUE(QFile::copy(file("kestrom.mdb"), base));
+    // Rows kept and one deleted, each spanning pages, until exactly one page in twenty is free.
+    bool twentieth = false;
+    for (int kept = 0; kept < 40 && !twentieth; ++kept) {
+        for (int freed = 1; freed < 40; ++freed) {
+            QFile::remove(file("kestrom.mdb"));
+            ASSERT_TRUE(QFile::copy(base, file("kestrom.mdb")));
+            rawSql(QStringLiteral("insert into \"key\" values (0, zeroblob(%1)); insert into \"key\" values (1, zeroblob(%2));"
+                                  "delete from \"key\" where id = 1;")
+                       .arg(kept * 4000)
+                       .arg(freed * 4000)
+                       .toUtf8()
+                       .constData());
+            const auto [pages, free] = pageUse();
+            if (free * 20 >= pages) {
+                twentieth = free * 20 == pages;
+                break;
+            }
+        }
+    }
+    ASSERT_TRUE(twentieth) << "no file with exactly a twentieth free";
+    const qint64 sizeBefore = QFileInfo(file("kestrom.mdb")).size();
+    QFile::remove(base);
+    openSharedDb();
+    closeMainWindow();
+    EXPECT_TRUE(dialogs.messages.empty()) << dialogs.last().toStdString();
+    EXPECT_LT(QFileInfo(file("kestrom.mdb")).size(), sizeBefore);
+    EXPECT_EQ(filesBeside(), QStringList{"kestrom.mdb"});
+}
+
 TEST_F(Closing, ALeftoverCopyIsReplaced)
 {
     QFile leftover(file("dbs.mdb"));

@@ -169,7 +169,8 @@ TEST_F(Login, AFileWithoutTheInstalledTablesOrColumnsIsRefusedAtOpen)
     login empty;
     EXPECT_FALSE(empty.Form_Load());
     ASSERT_EQ(dialogs.messages.size(), 2u);
-    EXPECT_TRUE(dialogs.last().contains("不是本系統的數據庫，缺少 cjtype、data、")) << dialogs.last().toStdString();
+    EXPECT_EQ(dialogs.last(), "無法打開數據庫文件 " + file("kestrom.mdb") + "\n" + file("kestrom.mdb")
+                                  + " 是空文件（0 字節），不是數據庫文件。\n\n程序將退出。");
 }
 
 // A database the program's user may not write, because of the file or of
@@ -342,7 +343,7 @@ TEST_F(Login, AnIndexThatCantBeMadeAgainIsNamedAtLogIn)
     EXPECT_FALSE(app::db.isOpen());
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_TRUE(dialogs.last().contains("缺少索引 faka_primarykey")) << dialogs.last().toStdString();
-    EXPECT_TRUE(dialogs.last().contains("UNIQUE")) << dialogs.last().toStdString();
+    EXPECT_TRUE(dialogs.last().contains("數據表 faka 中有多行的值相同，而這個索引不許重複。")) << dialogs.last().toStdString();
 }
 
 }  // namespace

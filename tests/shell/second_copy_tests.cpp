@@ -133,7 +133,7 @@ TEST_F(SecondCopy, AFileWithoutTheInstalledTablesEndsTheProgramWithAMessage)
     EXPECT_EQ(copy->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(copy->exitCode(), 1);
     EXPECT_TRUE(messages(0).startsWith("無法打開數據庫文件 " + file("kestrom.mdb"))) << messages(0).toStdString();
-    EXPECT_TRUE(messages(0).contains("不是本系統的數據庫，缺少 cjtype、")) << messages(0).toStdString();
+    EXPECT_TRUE(messages(0).contains("是空文件（0 字節），不是數據庫文件。")) << messages(0).toStdString();
 }
 
 }  // namespace

@@ -127,8 +127,8 @@ namespace {
 
 QString folderOf(const QString& path) { return QFileInfo(path).absolutePath(); }
 
-// Where the engine puts the files of a sort or a compaction: the first of
-// these that it may write.
+}  // namespace
+
 QString engineTemporaryFolder()
 {
     if (sqlite3_temp_directory)
@@ -143,6 +143,8 @@ QString engineTemporaryFolder()
             return c;
     return QStringLiteral(".");
 }
+
+namespace {
 
 // The operator's words for the failures he can act on; empty for the
 // others, which keep the engine's own.
@@ -531,8 +533,9 @@ bool Connection::unchangedSince(const ChangeStamp& stamp) const
 
 Connection::Connection(const QString& path) : file(path)
 {
-    if (!QFileInfo(path).isFile())
-        throw DbError(QStringLiteral("Could not find file '%1'.").arg(path));
+    if (const QFileInfo info(path); !info.isFile())
+        throw DbError(info.isDir() ? QStringLiteral("找不到數據庫文件 %1：在它的位置上是一個文件夾。").arg(path)
+                                   : QStringLiteral("找不到數據庫文件 %1。").arg(path));
     // Before the file is opened: a compaction under way refuses this, one
     // that comes later sees it.
     if (!sharedLocks().acquire(file)) {

@@ -86,6 +86,10 @@ QString databasePath(const QString& nameOrConnect);
 // closed to the program's user. Empty when it can be written.
 QString writeRefusal(const QString& path);
 
+// Where the engine puts the files of a sort or a compaction: the first of
+// the folders it looks at that it may write.
+QString engineTemporaryFolder();
+
 // `notice` is told true when a statement starts waiting for another
 // program to let go of its file, and false once the operation that waited
 // is over (the program back at its event loop), for the hourglass. One
