@@ -15,7 +15,6 @@
 #include <QToolBar>
 #include <QTreeView>
 #include <QWidget>
-#include <optional>
 
 namespace testsupport {
 
@@ -58,47 +57,36 @@ QList<const QWidget*> controlsOf(const QWidget* parent)
     return out;
 }
 
-// What a control's children must keep clear of: a group's frame lines and
-// its caption. Empty for other controls.
-struct Frame {
-    QRect inside;   // within the lines
-    QRect caption;  // the caption's text
-};
-
-std::optional<Frame> frameOf(const QWidget* parent)
+// Where a group's children may stand: within its frame's lines, the top
+// one drawn below the caption. The whole control for other controls.
+QRect insideOf(const QWidget* parent)
 {
     const auto* group = qobject_cast<const QGroupBox*>(parent);
     if (!group || group->isFlat())
-        return std::nullopt;
-    QStyleOptionGroupBox option;
-    option.initFrom(group);
-    option.text = group->title();
-    option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
-    Frame frame{group->rect().adjusted(1, 1, -1, -1), QRect()};
+        return parent->rect();
+    QRect inside = group->rect().adjusted(1, 1, -1, -1);
     if (!group->title().isEmpty()) {
-        // The top line runs through the middle of the caption.
-        const QRect label = group->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, group);
-        // The text itself, centred in the room the style gives it.
-        const QFontMetrics text = group->fontMetrics();
-        frame.caption = QRect(0, 0, text.horizontalAdvance(group->title()), text.height());
-        frame.caption.moveCenter(label.center());
-        frame.inside.setTop(label.center().y() + 1);
+        QStyleOptionGroupBox option;
+        option.initFrom(group);
+        option.text = group->title();
+        option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+        const QRect caption =
+            group->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, group);
+        inside.setTop(caption.bottom() + 2);
     }
-    return frame;
+    return inside;
 }
 
 void check(const QWidget* parent, QStringList& problems)
 {
     const QList<const QWidget*> controls = controlsOf(parent);
-    const std::optional<Frame> frame = frameOf(parent);
+    const QRect inside = insideOf(parent);
     for (const QWidget* w : controls) {
         if (!parent->rect().contains(w->geometry()))
             problems << QStringLiteral("%1 lies outside %2").arg(nameOf(w), nameOf(parent));
-        else if (frame && !frame->inside.contains(w->geometry()))
-            problems << QStringLiteral("%1 crosses the frame of %2").arg(nameOf(w), nameOf(parent));
-        else if (frame && frame->caption.intersects(w->geometry()))
-            problems << QStringLiteral("%1 covers the caption of %2 (%3 over %4)")
-                            .arg(nameOf(w), nameOf(parent), rectText(w->geometry()), rectText(frame->caption));
+        else if (!inside.contains(w->geometry()))
+            problems << QStringLiteral("%1 at %2 crosses the frame of %3 (within %4)")
+                            .arg(nameOf(w), rectText(w->geometry()), nameOf(parent), rectText(inside));
         const bool cutShort = (qobject_cast<const QLabel*>(w) && !static_cast<const QLabel*>(w)->wordWrap() &&
                                static_cast<const QLabel*>(w)->pixmap().isNull()) ||
                               qobject_cast<const QAbstractButton*>(w);

@@ -77,15 +77,15 @@ void FrmFK::buildControls()
     const std::pair<const char*, QWidget*> rows[] = {
         {"卡號：", Tkh}, {"姓名：", Tname}, {"職務：", Tzhiwu}, {"身份證：", tsfz}, {"大廈：", Cdw}};
     for (int i = 0; i < 5; ++i) {
-        label(Frame1, rows[i].first, QRect(12, 26 + i * 27, 64, 24));
-        rows[i].second->setGeometry(78, 26 + i * 27, 170, 24);
+        label(Frame1, rows[i].first, QRect(12, 30 + i * 26, 64, 24));
+        rows[i].second->setGeometry(78, 30 + i * 26, 170, 24);
     }
     // The holder's data comes from the personnel records, never from here.
     for (QLineEdit* box : {Tname, Tzhiwu, tsfz, Cdw})
         box->setReadOnly(true);
 
     Frame2 = named(new QGroupBox(Frame1), "Frame2");
-    Frame2->setGeometry(262, 14, 322, 140);
+    Frame2->setGeometry(262, 30, 322, 126);
     Option1[0] = named(new QRadioButton(QStringLiteral("鍵盤輸入"), Frame2), "Option1_0");
     Option1[0]->setGeometry(10, 10, 110, 24);
     Option1[1] = named(new QRadioButton(QStringLiteral("從發卡机讀入"), Frame2), "Option1_1");
@@ -105,28 +105,28 @@ void FrmFK::buildControls()
     Frame3->setGeometry(8, 172, 592, 260);
     Frame3->setEnabled(false);
     Frame4 = named(new QGroupBox(QStringLiteral("選擇地址"), Frame3), "Frame4");
-    Frame4->setGeometry(8, 26, 116, 226);
+    Frame4->setGeometry(8, 30, 116, 222);
     dooraddr = named(new QListWidget(Frame4), "dooraddr");
-    dooraddr->setGeometry(8, 26, 100, 192);
+    dooraddr->setGeometry(8, 30, 100, 184);
     dooraddr->setSelectionMode(QAbstractItemView::ExtendedSelection);
     Frame5 = named(new QGroupBox(QStringLiteral("進出控制"), Frame3), "Frame5");
     Frame5->setGeometry(134, 128, 450, 124);
     buildTerms(Frame3, Frame5);
     for (int i = 0; i < 3; ++i) {
-        const int y = 26 + i * 34;
+        const int y = 30 + i * 32;
         Ch[i]->setGeometry(134, y, 84, 24);
         label(Frame3, "-->", QRect(356, y, 30, 24));
     }
     for (int i = 0; i < 2; ++i) {
-        ddate[i]->setGeometry(i == 0 ? 220 : 390, 26, 130, 24);
-        tweek[i]->setGeometry(i == 0 ? 220 : 390, 60, 130, 24);
+        ddate[i]->setGeometry(i == 0 ? 220 : 390, 30, 130, 24);
+        tweek[i]->setGeometry(i == 0 ? 220 : 390, 62, 130, 24);
         dtime[i]->setGeometry(i == 0 ? 220 : 390, 94, 130, 24);
     }
-    label(Frame5, "鎖號1：", QRect(10, 28, 66, 24));
-    label(Frame5, "鎖號2：", QRect(10, 74, 66, 24));
+    label(Frame5, "鎖號1：", QRect(10, 32, 66, 24));
+    label(Frame5, "鎖號2：", QRect(10, 76, 66, 24));
     for (int m = 0; m < 4; ++m) {
-        Op[m]->setGeometry(78 + m * 92, 28, 90, 24);
-        Opp[m]->setGeometry(78 + m * 92, 74, 90, 24);
+        Op[m]->setGeometry(78 + m * 92, 32, 90, 24);
+        Opp[m]->setGeometry(78 + m * 92, 76, 90, 24);
     }
 
     Cmdadd = named(new QPushButton(QStringLiteral("添加(&T)"), this), "Cmdadd");

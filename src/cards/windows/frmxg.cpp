@@ -132,7 +132,7 @@ void Frmxg::buildControls()
         ownerRows[i].second->setGeometry(x + 98, y, 116, 24);
     }
     Picture1 = named(new photo::PhotoBox(Frame1), "Picture1");
-    Picture1->setGeometry(666, 24, 96, 124);
+    Picture1->setGeometry(666, 30, 96, 118);
     Picture1->setFrameShape(QFrame::Box);
     Command5 = named(new QPushButton(QStringLiteral("取照片"), Frame1), "Command5");
     Command5->setGeometry(666, 152, 96, 28);
