@@ -175,7 +175,7 @@ TEST_F(Statements, RefusedStatementsRaiseTheEngineMessage)
 // is refused in the system's own words and nothing is written.
 TEST_F(Statements, AValueHoldingANulOrHalfACharacterIsRefusedInTheSystemsWords)
 {
-    for (const QString value : {QStringLiteral("東") + QChar(0) + QStringLiteral("座"),
+    for (const QString& value : {QStringLiteral("東") + QChar(0) + QStringLiteral("座"),
                                 QStringLiteral("00012") + QChar(0xD800) + QStringLiteral("z"),
                                 QStringLiteral("座") + QChar(0xDC00)}) {
         SCOPED_TRACE(value.toUtf8().toHex().toStdString());
