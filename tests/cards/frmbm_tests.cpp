@@ -343,7 +343,8 @@ TEST_F(Departments, APastedNameIsTakenAsOneLineWithoutItsNul)
              QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(5, 5), window->Tbm->mapToGlobal(QPoint(5, 5)));
              QApplication::sendEvent(window->Tbm, &click);
              QMenu* menu = nullptr;
-             ASSERT_TRUE(QTest::qWaitFor([&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())); }));
+             ASSERT_TRUE(
+                 QTest::qWaitFor([&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())); }));
              QAction* paste = nullptr;
              for (QAction* a : menu->actions())
                  if (a->text().remove('&').startsWith("Paste"))

@@ -134,7 +134,8 @@ bool FrmFK::remove(int address, const QString& card)
 // goes into the returned-card history and leaves the store, as a delete's.
 void FrmFK::forget(int address, const QString& card, const QString& told, int style)
 {
-    if (jet::storeAtomically(app::db, [&] { cardstore::archiveAndRemove(app::db, address, card); }, ui::reportDbFailure))
+    if (jet::storeAtomically(
+            app::db, [&] { cardstore::archiveAndRemove(app::db, address, card); }, ui::reportDbFailure))
         ui::MsgBox(told, style);
     else
         ui::MsgBox(databaseAhead(address, card), 48);
@@ -439,7 +440,8 @@ void FrmFK::deleteAt(int address, const Entered& e)
         ui::MsgBox(QStringLiteral("通信出錯!\n未能從地址為") + number(address) + QStringLiteral("的門中刪除"), 48);
         return;
     }
-    if (jet::storeAtomically(app::db, [&] { cardstore::archiveAndRemove(app::db, address, e.card); }, ui::reportDbFailure)) {
+    if (jet::storeAtomically(
+            app::db, [&] { cardstore::archiveAndRemove(app::db, address, e.card); }, ui::reportDbFailure)) {
         ui::MsgBox(e.physical + QStringLiteral("已從地址為") + number(address) + QStringLiteral("的門中刪除"), 48);
         return;
     }
