@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QPointer>
 
 namespace ui {
 
@@ -36,7 +37,7 @@ void forgetAtTheEndOfTheOperation()
     QCoreApplication* app = QCoreApplication::instance();
     if (!app)
         return;
-    static NextMove* watch = nullptr;
+    static QPointer<NextMove> watch;
     if (!watch) {
         watch = new NextMove(app);
         app->installEventFilter(watch);
