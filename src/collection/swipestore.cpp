@@ -1,6 +1,5 @@
 #include "swipestore.h"
 
-#include "dbfailure.h"
 #include "recordset.h"
 #include "sqlvalue.h"
 
@@ -176,7 +175,7 @@ StoreResult storeRows(jet::Database& db, const std::vector<SwipeRow>& rows) {
                 } catch (const jet::DbError& e) {
                     result.failedRows.push_back(i);
                     if (result.error.isEmpty())
-                        result.error = ui::dbFailureText(e);
+                        result.error = jet::refusalLine(e);
                 }
             }
         }
@@ -185,7 +184,7 @@ StoreResult storeRows(jet::Database& db, const std::vector<SwipeRow>& rows) {
         result = StoreResult{};
         for (std::size_t i = 0; i < rows.size(); ++i)
             result.failedRows.push_back(i);
-        result.error = ui::dbFailureText(e);
+        result.error = jet::refusalLine(e);
     }
     return result;
 }

@@ -325,16 +325,15 @@ void Frmdoors::Command4_Click() {
         return;
     }
     // The old row goes only together with its replacement.
-    try {
-        app::db.BeginTrans();
-        app::db.Execute(QStringLiteral("delete * from doors where 地址=") + sql::number(qint64(address)));
-        app::db.Execute(insertStatement(true));
-        app::db.CommitTrans();
-    } catch (const jet::DbError& e) {
-        app::db.Rollback();
-        ui::MsgBox(QStringLiteral("修改失敗，原設置未變：") + e.message(), 48);
+    const bool stored = jet::storeAtomically(
+        app::db,
+        [&] {
+            app::db.Execute(QStringLiteral("delete * from doors where 地址=") + sql::number(qint64(address)));
+            app::db.Execute(insertStatement(true));
+        },
+        [](const jet::DbError& e) { ui::MsgBox(QStringLiteral("修改失敗，原設置未變：") + e.message(), 48); });
+    if (!stored)
         return;
-    }
     ui::MsgBox(QStringLiteral("已經修改完畢"), 48);
 }
 

@@ -111,7 +111,7 @@ void Frmkqzl::Command1_Click()
         if (sinceEvents.elapsed() >= eventsEveryMs)
             letEventsRun();
     };
-    ui::storeAtomically(conn, [&] { attendance::rebuild(conn, *hours, first, last, progress); });
+    jet::storeAtomically(conn, [&] { attendance::rebuild(conn, *hours, first, last, progress); }, ui::reportDbFailure);
     Prg->setVisible(false);
     setRunning(false);
 }

@@ -27,6 +27,9 @@ QString compactLiveDatabase()
     if (QFile::exists(copy))
         return QStringLiteral("無法刪除舊的 %1").arg(copy);
     const QString live = platform::programFile(QStringLiteral("kestrom.mdb"));
+    // The operator heard at the log-in that nothing can be saved in it.
+    if (!jet::writeRefusal(live).isEmpty())
+        return QString();
     try {
         if (!worthCompacting(jet::PagesOf(live)))
             return QString();

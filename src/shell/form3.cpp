@@ -87,20 +87,19 @@ void Form3::Command1_Click()
     // All or nothing: a failure half-way must never leave the operators
     // deleted without the default one in their place.
     const app::CollectionHold initialising(QStringLiteral("數據庫初始化"));
-    try {
-        app::db.BeginTrans();
-        for (const Step& step : steps(Text1->text())) {
-            app::db.Execute(step.statement);
-            if (step.progressAfter)
-                Pro->setValue(step.progressAfter);
-        }
-        app::db.CommitTrans();
-    } catch (const jet::DbError& e) {
-        app::db.Rollback();
-        Pro->hide();
-        ui::MsgBox(QStringLiteral("數據庫初始化失敗，數據庫未作任何改動。\n") + e.message(), 16);
-        return;
-    }
+    jet::storeAtomically(
+        app::db,
+        [&] {
+            for (const Step& step : steps(Text1->text())) {
+                app::db.Execute(step.statement);
+                if (step.progressAfter)
+                    Pro->setValue(step.progressAfter);
+            }
+        },
+        [&](const jet::DbError& e) {
+            Pro->hide();
+            ui::MsgBox(QStringLiteral("數據庫初始化失敗，數據庫未作任何改動。\n") + e.message(), 16);
+        });
     Pro->hide();
 }
 

@@ -65,7 +65,9 @@ bool login::Form_Load()
         // Every window takes the installed tables, columns and indexes for granted.
         failure = dbfile::schemaMismatch(app::databaseFile());
         std::optional<ui::Working> indexing;
-        if (failure.isEmpty())
+        // A file the program can't write is opened to be looked at (told
+        // below); its indexes wait for a log-in that may write them.
+        if (failure.isEmpty() && jet::writeRefusal(app::databaseFile()).isEmpty())
             failure = dbfile::makeMissingIndexes(app::databaseFile(), [&] {
                 indexing.emplace(QStringLiteral("正在建立數據庫索引，請稍候…"));
             });

@@ -19,6 +19,9 @@
 #include <QClipboard>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <functional>
 #include <QTest>
 #include <QListWidget>
 #include <QPointer>
@@ -316,19 +319,58 @@ TEST_F(Departments, DeleteWithoutSelectionOrOfAVanishedName)
     EXPECT_TRUE(window->Tbm->text().isEmpty());
 }
 
-// A name pasted from another program with a NUL in it: the box takes it
-// without the NUL, and the department is stored as the operator sees it.
-TEST_F(Departments, APastedNulIsDroppedAndTheNameStored)
+// A name pasted from another program with a NUL or line breaks in it, by
+// the keys or by the box's menu: the box takes it as one line without the
+// NUL, the department is stored as the operator sees it, and the clipboard,
+// which the other program shares, keeps what that program put there.
+TEST_F(Departments, APastedNameIsTakenAsOneLineWithoutItsNul)
 {
     window->show();
     window->activateWindow();
-    QApplication::clipboard()->setText(QStringLiteral("北") + QChar(0) + QStringLiteral("座"));
-    window->Tbm->setFocus();
-    QTest::keySequence(window->Tbm, QKeySequence::Paste);
-    EXPECT_EQ(window->Tbm->text(), "北座");
-    QTest::mouseClick(window->Cmdadd, Qt::LeftButton);
-    EXPECT_TRUE(dialogs.messages.empty()) << dialogs.last().toStdString();
-    EXPECT_EQ(count("department", "部門='北座'"), 1);
+    QClipboard* clipboard = QApplication::clipboard();
+    const struct {
+        QString pasted;
+        const char* stored;
+    } names[] = {
+        {QStringLiteral("北") + QChar(0) + QStringLiteral("座"), "北座"},
+        {"line1\nline2", "line1 line2"},
+        {"Block A\r\nTower 2\rWing\u2029East", "Block A Tower 2 Wing East"},
+    };
+    const std::pair<const char*, std::function<void()>> ways[] = {
+        {"the keys", [&] { QTest::keySequence(window->Tbm, QKeySequence::Paste); }},
+        {"the box's menu",
+         [&] {
+             QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(5, 5), window->Tbm->mapToGlobal(QPoint(5, 5)));
+             QApplication::sendEvent(window->Tbm, &click);
+             QMenu* menu = nullptr;
+             ASSERT_TRUE(
+                 QTest::qWaitFor([&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())); }));
+             QAction* paste = nullptr;
+             for (QAction* a : menu->actions())
+                 if (a->text().remove('&').startsWith("Paste"))
+                     paste = a;
+             ASSERT_NE(paste, nullptr);
+             menu->setActiveAction(paste);
+             QTest::keyClick(menu, Qt::Key_Return);
+         }},
+    };
+    for (const auto& [way, paste] : ways) {
+        for (const auto& name : names) {
+            SCOPED_TRACE(std::string(way) + ": " + name.stored);
+            clipboard->setText(name.pasted);
+            window->Tbm->clear();
+            window->Tbm->setFocus();
+            paste();
+            EXPECT_EQ(window->Tbm->text(), QString::fromUtf8(name.stored));
+            EXPECT_EQ(clipboard->text(), name.pasted);
+            dialogs.messages.clear();
+            QTest::mouseClick(window->Cmdadd, Qt::LeftButton);
+            EXPECT_TRUE(dialogs.messages.empty()) << dialogs.last().toStdString();
+            EXPECT_EQ(count("department", "部門='" + QString::fromUtf8(name.stored) + "'"), 1);
+            app::db.Execute("delete * from department where 部門='" + QString::fromUtf8(name.stored) + "'");
+        }
+    }
+    EXPECT_EQ(count("department", "部門 like '%line%' or 部門 like '%Block%'"), 0);
 }
 
 }  // namespace

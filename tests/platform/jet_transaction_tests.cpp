@@ -6,6 +6,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <functional>
+#include <optional>
 #include <sqlite3.h>
 #include <sys/mount.h>
 #include <unistd.h>
@@ -93,6 +95,82 @@ TEST_F(Transactions, AClosedConnectionForgetsItsLevels)
     add("kept");
     app::db.CommitTrans();
     EXPECT_EQ(departments(), QStringList({"kept"}));
+}
+
+// Another program reading the file in a transaction of its own refuses
+// this program's commit; the refusal takes the whole back at once, so what
+// comes after is stored as a whole of its own, the file's lock is let go,
+// and no journal stays beside it.
+TEST_F(Transactions, ARefusedCommitIsTakenBackAndTheConnectionIsAsBefore)
+{
+    const QString journal = file("kestrom.mdb-journal");
+    const auto commitWhileAnotherReads = [&](const std::function<void()>& refused) {
+        testsupport::OtherProgram reader(file("kestrom.mdb"), "begin; select * from department;");
+        ASSERT_EQ(reader.started(), QString());
+        {
+            const jet::LockNotAwaited noWait(app::db);
+            refused();
+            EXPECT_TRUE(noWait.met());
+        }
+        EXPECT_FALSE(QFile::exists(journal));
+        // The other program reads on and writes as soon as it ends its own.
+        EXPECT_EQ(reader.then("select count(*) from department; commit; begin immediate; rollback;"), QString());
+    };
+
+    struct Case {
+        const char* name;
+        std::function<void()> refused;
+    };
+    const std::vector<Case> cases = {
+        {"a whole of its own",
+         [&] {
+             jet::Transaction whole(app::db);
+             add("lost");
+             try {
+                 whole.Commit();
+                 ADD_FAILURE() << "commit not refused";
+             } catch (const jet::DbError& e) {
+                 EXPECT_EQ(e.code(), SQLITE_BUSY);
+                 EXPECT_EQ(e.message(), "數據庫文件正被另一程序使用，請稍後再試。");
+             }
+         }},
+        {"a whole with an inner level committed into it",
+         [&] {
+             std::optional<jet::DbError> told;
+             EXPECT_FALSE(jet::storeAtomically(
+                 app::db,
+                 [&] {
+                     add("lost");
+                     jet::Transaction inner(app::db);
+                     add("lost too");
+                     inner.Commit();
+                 },
+                 [&](const jet::DbError& e) { told = e; }));
+             ASSERT_TRUE(told);
+             EXPECT_EQ(told->code(), SQLITE_BUSY);
+         }},
+        {"BeginTrans and CommitTrans",
+         [&] {
+             app::db.BeginTrans();
+             add("lost");
+             EXPECT_THROW(app::db.CommitTrans(), jet::DbError);
+             app::db.Rollback();  // nothing open any more: does nothing
+         }},
+        {"one statement outside any transaction",
+         [&] { EXPECT_THROW(app::db.Execute("insert into department values ('lost')"), jet::DbError); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        commitWhileAnotherReads(c.refused);
+        // Later statements are wholes of their own again, and stored.
+        add("kept");
+        EXPECT_EQ(departments(), QStringList({"kept"}));
+        jet::Transaction next(app::db);
+        add("next");
+        next.Commit();
+        EXPECT_EQ(departments(), QStringList({"kept", "next"}));
+        app::db.Execute("delete * from department");
+    }
 }
 
 // ---- compaction and other connections ----

@@ -272,6 +272,24 @@ TEST_F(Swipes, AMissingOrFaultyValueIsRefusedAndTheGridKeepsItsRows)
     EXPECT_EQ(dialogs.texts(), std::vector<QString>{"請選擇地址"});
 }
 
+// Opened while another program holds the file exclusively: the grid and
+// its three lists meet the same lock, and the operator hears of it once.
+TEST_F(Swipes, OpenedUnderAnotherProgramsLockTellsItOnce)
+{
+    testsupport::OtherProgram other(file("kestrom.mdb"), "begin exclusive");
+    ASSERT_EQ(other.started(), QString());
+    dialogs.messages.clear();
+    Frmque second;
+    showWindow(&second);
+    EXPECT_EQ(dialogs.texts(), std::vector<QString>{"數據庫操作失敗：\n數據庫文件正被另一程序使用，請稍後再試。"});
+    EXPECT_EQ(other.then("rollback"), QString());
+    // The next operation that meets a refusal is told again.
+    QCoreApplication::processEvents();
+    testsupport::OtherProgram again(file("kestrom.mdb"), "begin exclusive");
+    click(second.Ccx);
+    EXPECT_EQ(dialogs.messages.size(), 2u);
+}
+
 // A page of the swipe records damaged after the log-in: a query says that
 // the file is damaged and that a backup can be restored, never the statement.
 TEST_F(Swipes, ADamagedPageOfTheRecordsIsToldAsADamagedFile)

@@ -381,4 +381,35 @@ TEST_F(Closing, TheGroupStaysWhenTheProgramsAccountIsNotInIt)
     m = nullptr;
 }
 
+// A file the program's user may not write (told at the log-in) is not
+// compacted: the close says nothing of it, close after close, and leaves the
+// file as it is.
+TEST_F(Closing, AFileThatCantBeWrittenIsLeftAsItIsWithoutAWord)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to close as an account the file is closed to";
+    app::db.Close();
+    jet::CloseDefaultWorkspace();
+    const QByteArray live = QFile::encodeName(file("kestrom.mdb"));
+    ASSERT_EQ(::chmod(live.constData(), 0444), 0);
+    const QByteArray before = liveBytes();
+    for (int close = 0; close < 2; ++close) {
+        const pid_t child = fork();
+        if (child == 0) {
+            if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)
+                _exit(2);
+            const QString failure = compaction::compactLiveDatabase();
+            _exit(failure.isEmpty() ? 0 : 1);
+        }
+        int status = -1;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    EXPECT_EQ(liveBytes(), before);
+    EXPECT_EQ(filesBeside(), QStringList{"kestrom.mdb"});
+    ASSERT_EQ(::chmod(live.constData(), 0644), 0);
+    m->close();
+    m = nullptr;
+}
+
 }  // namespace

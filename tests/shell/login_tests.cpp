@@ -175,7 +175,9 @@ TEST_F(Login, AFileWithoutTheInstalledTablesOrColumnsIsRefusedAtOpen)
 
 // A database the program's user may not write, because of the file or of
 // the folder where each write makes its journal: the log-in says so, and
-// why, before the first store would fail.
+// why, before the first store would fail. An older site's file that lacks
+// an index is let in the same way: the index is made at a later log-in that
+// may write.
 TEST_F(Login, ADatabaseThatCantBeWrittenIsToldAtLogIn)
 {
     if (geteuid() != 0)
@@ -188,13 +190,19 @@ TEST_F(Login, ADatabaseThatCantBeWrittenIsToldAtLogIn)
         const char* closed;
         mode_t file, folder;
         QString says;
+        bool lacksIndex = false;
     } cases[] = {
         {"the file", 0444, 0777, "數據庫文件 " + file("kestrom.mdb") + " 不能寫入：本程序的用戶沒有寫這個文件的權限。"},
         {"the folder", 0666, 0555, "數據庫文件 " + file("kestrom.mdb") + " 不能寫入：本程序的用戶不能在文件夾 " + folder()},
+        {"the file, lacking an index", 0444, 0777,
+         "數據庫文件 " + file("kestrom.mdb") + " 不能寫入：本程序的用戶沒有寫這個文件的權限。\n程序可以查看數據，但不能保存任何改動。",
+         true},
         {"nothing", 0666, 0777, QString()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.closed);
+        if (c.lacksIndex)
+            rawSql("drop index people_name");
         ASSERT_EQ(::chmod(live.constData(), c.file), 0);
         ASSERT_EQ(::chmod(here.constData(), c.folder), 0);
         int told[2];
@@ -229,6 +237,7 @@ TEST_F(Login, ADatabaseThatCantBeWrittenIsToldAtLogIn)
             EXPECT_TRUE(text.startsWith(c.says)) << text.toStdString();
     }
     ASSERT_EQ(::chmod(here.constData(), 0700), 0);
+    EXPECT_EQ(scalar("select count(*) from sqlite_master where name='people_name'").toInt(), 1);
 }
 
 // The NUL of a name pasted from elsewhere never reaches the box.

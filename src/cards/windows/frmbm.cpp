@@ -144,12 +144,12 @@ void Frmbm::Cmdch_Click()
         return;
     }
     // The register and the people take the new name together or not at all.
-    ui::storeAtomically(app::db, [&] {
+    jet::storeAtomically(app::db, [&] {
         app::db.Execute(QStringLiteral("update department set 部門=") + sql::text(name) + QStringLiteral(" where 部門=")
                         + sql::text(old));
         app::db.Execute(QStringLiteral("update people set 部門=") + sql::text(name) + QStringLiteral(" where 部門=")
                         + sql::text(old));
-    });
+    }, ui::reportDbFailure);
     refreshList();
 }
 
@@ -228,7 +228,7 @@ Frmbm::HeldCards Frmbm::heldCards(const QString& name)
 bool Frmbm::deleteWithPeople(const QString& name)
 {
     const QString department = sql::text(name);
-    return ui::storeAtomically(app::db, [&] {
+    return jet::storeAtomically(app::db, [&] {
         jet::Recordset issued = app::db.OpenRecordset(QStringLiteral(" select ") + cardstore::archivedColumns()
                                                           + QStringLiteral(" from fakapl where 部門=") + department,
                                                       jet::dbOpenDynaset);
@@ -239,5 +239,5 @@ bool Frmbm::deleteWithPeople(const QString& name)
                         + ')');
         app::db.Execute(QStringLiteral("delete * from people  where 部門=") + department);
         app::db.Execute(QStringLiteral("delete * from department  where 部門=") + department);
-    });
+    }, ui::reportDbFailure);
 }

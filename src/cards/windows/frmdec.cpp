@@ -381,7 +381,7 @@ FrmDec::Outcome FrmDec::removeCard(int address, const QString& card)
     ui::hourglass(false);
     if (!removed)
         return Outcome::Failed;
-    const bool recorded = ui::storeAtomically(
+    const bool recorded = jet::storeAtomically(
         app::db, [&] { cardstore::archiveAndRemove(app::db, address, stored); },
         [&](const jet::DbError& e) {
             ui::MsgBox(QStringLiteral("地址 %1 的控制器已刪除卡 %2，但數據庫操作失敗：控制器中已沒有此卡，"

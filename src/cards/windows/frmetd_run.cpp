@@ -305,7 +305,7 @@ FrmEtD::Outcome FrmEtD::extend(const Pair& pair)
         default: break;  // retry
         }
     }
-    if (ui::storeAtomically(app::db, [&] { cardstore::insertIssued(app::db, row); }))
+    if (jet::storeAtomically(app::db, [&] { cardstore::insertIssued(app::db, row); }, ui::reportDbFailure))
         return Outcome::Extended;
     withdrawUnstored(pair.address, pair.card,
                      [&] { return controller::delfromdoor(*MSComm1, pair.address, pair.card); });

@@ -134,7 +134,8 @@ bool FrmFK::remove(int address, const QString& card)
 // goes into the returned-card history and leaves the store, as a delete's.
 void FrmFK::forget(int address, const QString& card, const QString& told, int style)
 {
-    if (ui::storeAtomically(app::db, [&] { cardstore::archiveAndRemove(app::db, address, card); }))
+    if (jet::storeAtomically(
+            app::db, [&] { cardstore::archiveAndRemove(app::db, address, card); }, ui::reportDbFailure))
         ui::MsgBox(told, style);
     else
         ui::MsgBox(databaseAhead(address, card), 48);
@@ -265,10 +266,10 @@ bool FrmFK::issueAt(int address, const Entered& e)
         ui::MsgBox(commFailed(address), 0);
         return false;
     }
-    if (!ui::storeAtomically(app::db, [&] {
+    if (!jet::storeAtomically(app::db, [&] {
             cardstore::insertIssued(app::db, card);
             cardstore::writeHolder(app::db, e.holder);
-        })) {
+        }, ui::reportDbFailure)) {
         withdrawUnstored(address, e.card, [&] { return remove(address, e.card); });
         return false;
     }
@@ -353,11 +354,11 @@ void FrmFK::changeAt(const QString& entry, const Entered& e)
                commFailed(address) + QStringLiteral("，卡號 ") + e.card + QStringLiteral(" 已從該門刪除，請重新發卡！"), 0);
         return;
     }
-    if (!ui::storeAtomically(app::db, [&] {
+    if (!jet::storeAtomically(app::db, [&] {
             cardstore::removeIssued(app::db, address, e.card);
             cardstore::insertIssued(app::db, card);
             cardstore::writeHolder(app::db, e.holder);
-        })) {
+        }, ui::reportDbFailure)) {
         // The controller holds the new terms, the database the old ones.
         if (remove(address, e.card))
             forget(address, e.card,
@@ -439,7 +440,8 @@ void FrmFK::deleteAt(int address, const Entered& e)
         ui::MsgBox(QStringLiteral("通信出錯!\n未能從地址為") + number(address) + QStringLiteral("的門中刪除"), 48);
         return;
     }
-    if (ui::storeAtomically(app::db, [&] { cardstore::archiveAndRemove(app::db, address, e.card); })) {
+    if (jet::storeAtomically(
+            app::db, [&] { cardstore::archiveAndRemove(app::db, address, e.card); }, ui::reportDbFailure)) {
         ui::MsgBox(e.physical + QStringLiteral("已從地址為") + number(address) + QStringLiteral("的門中刪除"), 48);
         return;
     }

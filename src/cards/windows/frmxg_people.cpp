@@ -244,7 +244,7 @@ void Frmxg::deletePerson()
         return;
     }
     if (!peopleRs.NoMatch()) {
-        ui::storeAtomically(app::db, [this] {
+        jet::storeAtomically(app::db, [this] {
             jet::Recordset archive = app::db.OpenRecordset(QStringLiteral("dpeople"), jet::dbOpenTable);
             archive.AddNew();
             archive.SetField(QStringLiteral("卡號"), peopleRs.Field(QStringLiteral("卡號")));
@@ -259,7 +259,7 @@ void Frmxg::deletePerson()
             archive.Update();
             archive.Close();
             peopleRs.Delete();
-        });
+        }, ui::reportDbFailure);
     }
     Data2_Refresh();
 }
@@ -277,13 +277,15 @@ void Frmxg::runQuery()
 void Frmxg::printPeople()
 {
     runQuery();
-    try {
-        app::db.Execute(QStringLiteral("delete * from peoplept"));
-        app::db.Execute(QStringLiteral("insert into peoplept ") + query);
-    } catch (const jet::DbError& e) {
-        ui::reportDbFailure(e);
+    const bool staged = jet::storeAtomically(
+        app::db,
+        [this] {
+            app::db.Execute(QStringLiteral("delete * from peoplept"));
+            app::db.Execute(QStringLiteral("insert into peoplept ") + query);
+        },
+        ui::reportDbFailure);
+    if (!staged)
         return;
-    }
     CrystalReport1.setDataFiles(0, platform::programFile(QStringLiteral("kestrom.mdb")));
     CrystalReport1.setReportFileName(platform::programFile(QStringLiteral("pl.rpt")));
     try {

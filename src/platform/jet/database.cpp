@@ -101,16 +101,54 @@ void Database::BeginTrans()
     ++c.transactionDepth;
 }
 
+namespace {
+
+// Ends the engine's transaction and everything in it, whatever level it was
+// at: what a refused commit leaves open must not take in later statements,
+// nor keep the file locked against other programs.
+void takeBackAll(Connection& c)
+{
+    if (!sqlite3_get_autocommit(c.handle()))
+        sqlite3_exec(c.handle(), "rollback", nullptr, nullptr, nullptr);
+    c.transactionDepth = 0;
+}
+
+}  // namespace
+
 void Database::CommitTrans()
 {
     Connection& c = connection();
-    if (c.transactionDepth <= 1 || sqlite3_get_autocommit(c.handle())) {
+    if (c.transactionDepth > 0 && sqlite3_get_autocommit(c.handle())) {
+        // The engine ended the transaction itself on an earlier failure (a
+        // full disk): nothing of it is stored, and the caller must hear so.
         c.transactionDepth = 0;
-        run(c, QStringLiteral("commit"));
+        throw DbError(QStringLiteral("數據庫已撤回這次操作的全部改動，請再試一次。"), SQLITE_ABORT);
+    }
+    if (c.transactionDepth <= 1) {
+        try {
+            run(c, QStringLiteral("commit"));
+        } catch (const DbError&) {
+            // Refused (another program still reading, the disk full): taken
+            // back at once, so the connection is as before the transaction.
+            takeBackAll(c);
+            throw;
+        }
+        c.transactionDepth = 0;
         return;
     }
+    const QString level = savepoint(c.transactionDepth - 1);
+    try {
+        run(c, QStringLiteral("release ") + level);
+    } catch (const DbError&) {
+        // The level goes, as a Rollback would take it; the outer ones stay.
+        sqlite3_exec(c.handle(), QStringLiteral("rollback to %1; release %1").arg(level).toUtf8().constData(),
+                     nullptr, nullptr, nullptr);
+        --c.transactionDepth;
+        if (sqlite3_get_autocommit(c.handle()))
+            c.transactionDepth = 0;
+        throw;
+    }
     --c.transactionDepth;
-    run(c, QStringLiteral("release ") + savepoint(c.transactionDepth));
 }
 
 void Database::Rollback()
@@ -148,8 +186,24 @@ Transaction::~Transaction()
 
 void Transaction::Commit()
 {
+    // Stored or, when refused, already taken back by CommitTrans: either
+    // way the level is over and nothing is left for the destructor.
     open = false;
     db.CommitTrans();
+}
+
+bool storeAtomically(Database& db, const std::function<void()>& work,
+                     const std::function<void(const DbError&)>& failed)
+{
+    try {
+        Transaction whole(db);
+        work();
+        whole.Commit();
+        return true;
+    } catch (const DbError& e) {
+        failed(e);
+        return false;
+    }
 }
 
 LockNotAwaited::LockNotAwaited(const Database& handle) : db(handle.connection().handle())

@@ -38,7 +38,11 @@ public:
     // Transactions nest: a BeginTrans inside an open one starts a savepoint,
     // so a writer can make its statements one whole whether or not its
     // caller has a transaction open. CommitTrans and Rollback end the
-    // innermost level; a Rollback with none open does nothing.
+    // innermost level; a Rollback with none open does nothing. A commit the
+    // engine refuses (another program still reading the file once the busy
+    // time is over, a full disk) throws with the whole transaction already
+    // taken back: the connection is as before BeginTrans, no later statement
+    // runs inside it, and the file's lock is let go.
     void BeginTrans();
     void CommitTrans();
     void Rollback();
@@ -127,7 +131,8 @@ PageUse PagesOf(const QString& path);
 void CopyInto(const QString& source, const QString& destination);
 
 // The statements of one whole: begun when made, taken back when it goes
-// without Commit (a failure thrown through it), nested like BeginTrans.
+// without Commit (a failure thrown through it) or when Commit is refused,
+// nested like BeginTrans.
 class Transaction {
 public:
     explicit Transaction(Database& db);
@@ -140,6 +145,14 @@ private:
     Database& db;
     bool open = true;
 };
+
+// Runs the statements of one operation as a whole: when the database
+// refuses one of them or the commit, all of them are taken back and
+// `failed` is told (a window shows it, a store keeps it for its result),
+// so nothing is left half-written or waiting for a commit that never comes.
+// Returns whether the work was stored.
+bool storeAtomically(Database& db, const std::function<void()>& work,
+                     const std::function<void(const DbError&)>& failed);
 
 // Runs a script of plain SQLite statements (used to lay out a new file).
 void ExecuteScript(const QString& path, const QString& script);

@@ -26,4 +26,9 @@ private:
     int rc;
 };
 
+// The refusal as one line for a label or a log: what every refusal shown
+// to the operator starts with, then the reason in the system's words.
+inline QString refusalHeading() { return QStringLiteral("數據庫操作失敗："); }
+inline QString refusalLine(const DbError& error) { return refusalHeading() + error.reason(); }
+
 }  // namespace jet

@@ -36,7 +36,7 @@ namespace jet {
 
 void refuseUnstorable(const QString& value)
 {
-    if (value.contains(QChar(0)))
+    if (value.contains(QChar(0)) || !value.isValidUtf16())
         throw DbError(QStringLiteral("輸入的內容含有無法儲存的字符。"));
 }
 

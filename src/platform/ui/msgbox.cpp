@@ -96,8 +96,15 @@ int defaultButton(int style)
     return buttons[std::min<int>(which, buttons.size() - 1)];
 }
 
+namespace {
+int boxCount = 0;
+}  // namespace
+
+int boxesShown() { return boxCount; }
+
 int MsgBox(const QString& prompt, int style, const QString& title)
 {
+    ++boxCount;
     const MessageCall call{prompt, style, title};
     if (messageHandler())
         return messageHandler()(call);

@@ -17,6 +17,9 @@ enum MsgResult { vbOK = 1, vbCancel = 2, vbAbort = 3, vbRetry = 4, vbIgnore = 5,
 // 64 information; 256 second button default, 512 third.
 int MsgBox(const QString& prompt, int style = 0, const QString& title = QString());
 
+// How many boxes MsgBox has shown so far (answered by a handler or not).
+int boxesShown();
+
 // The default button a box of this style has: what Enter would press.
 int defaultButton(int style);
 
