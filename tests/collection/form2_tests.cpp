@@ -384,7 +384,7 @@ TEST_F(ManualCollection, APortAnotherProgramOpenedWithoutLockingIsRefusedAndName
             return e.message() == named;
         }
     }));
-    Form2& w = open();
+    open();
     EXPECT_TRUE(label4().contains(named)) << label4().toStdString();
     collect();
     EXPECT_EQ(label4(), QStringLiteral("串口通信端口沒有打開：") + named +

@@ -115,6 +115,23 @@ QStringList holdersOf(const QString& device) {
     return names;
 }
 
+// Looking through every process costs milliseconds, and a card run opens
+// the port for each of its exchanges: within a second of a look that found
+// the device shared by nobody, it isn't looked for again. A program that
+// slips in between two exchanges of that second is found by the next look.
+QStringList sharersOf(const QString& device) {
+    static std::map<QString, std::chrono::steady_clock::time_point> aloneAt;
+    const auto now = std::chrono::steady_clock::now();
+    if (const auto last = aloneAt.find(device); last != aloneAt.end() && now - last->second < std::chrono::seconds(1))
+        return {};
+    QStringList holders = holdersOf(device);
+    if (holders.isEmpty())
+        aloneAt[device] = now;
+    else
+        aloneAt.erase(device);
+    return holders;
+}
+
 QString heldByOthers(const QString& name, const QStringList& holders) {
     return name + QStringLiteral("已被其他程序") +
            (holders.isEmpty() ? QString() : QLatin1Char(' ') + holders.join(QStringLiteral("、")) + QLatin1Char(' ')) +
@@ -282,7 +299,7 @@ void SerialPort::setPortOpen(bool open) {
     // Neither locks keep out a program that opened the device before and
     // doesn't lock it: it would take the replies. Those this program can
     // see refuse the port too.
-    if (const QStringList holders = holdersOf(device); !holders.isEmpty()) {
+    if (const QStringList holders = sharersOf(device); !holders.isEmpty()) {
         ioctl(handle, TIOCNXCL);
         throw refuse(PortError::PortInUse, heldByOthers(name, holders));
     }
