@@ -15,7 +15,6 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <optional>
 #include <vector>
 #include <map>
 #include <poll.h>
@@ -46,15 +45,9 @@ std::vector<SerialPort*>& portObjects() {
     return all;
 }
 
-// The line while a LineLoan lives: who has it, and the ports it closed.
-struct Loan {
-    SerialPort* to = nullptr;
-    QString borrower;
-    std::vector<QPointer<SerialPort>> closed;
-};
-std::optional<Loan>& loan() {
-    static std::optional<Loan> current;
-    return current;
+LineLoan*& currentLoan() {
+    static LineLoan* loan = nullptr;
+    return loan;
 }
 
 QString procText(const QString& path) {
@@ -269,8 +262,8 @@ void SerialPort::setPortOpen(bool open) {
     closeDevice();
     const QString path = devicePath(portNumber);
     const QString name = QFileInfo(path).fileName();
-    if (loan() && loan()->to != this)
-        throw PortError(PortError::PortInUse, name + QStringLiteral("正由%1使用，").arg(loan()->borrower));
+    if (const LineLoan* loan = LineLoan::current(); loan && loan->borrowerPort() != this)
+        throw PortError(PortError::PortInUse, name + QStringLiteral("正由%1使用，").arg(loan->borrowerName()));
     const int handle = ::open(QFile::encodeName(path).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (handle < 0 && errno == EBUSY)  // another program has it in exclusive use
         throw PortError(PortError::PortInUse, heldByOthers(name, holdersOf(QFileInfo(path).canonicalFilePath())));
@@ -523,22 +516,20 @@ void SerialPort::raiseReceive() {
         QMetaObject::invokeMethod(this, &SerialPort::raiseReceive, Qt::QueuedConnection);
 }
 
-LineLoan::LineLoan(SerialPort& to, const QString& borrower) {
-    Loan taken{&to, borrower, {}};
+LineLoan::LineLoan(SerialPort& to, const QString& borrower) : to(&to), borrower(borrower), before(currentLoan()) {
     for (SerialPort* port : portObjects())
         if (port != &to && port->PortOpen()) {
-            taken.closed.emplace_back(port);
+            closed.emplace_back(port);
             port->setInBufferCount(0);
             port->setPortOpen(false);
         }
-    loan() = std::move(taken);
+    currentLoan() = this;
 }
 
 // A port whose window has gone meanwhile has nothing to take back; one
 // that can't open again is tried anew by its window's next exchange.
 LineLoan::~LineLoan() {
-    const std::vector<QPointer<SerialPort>> closed = std::move(loan()->closed);
-    loan().reset();
+    currentLoan() = before;
     for (const QPointer<SerialPort>& port : closed)
         if (port && !port->PortOpen())
             try {
@@ -546,5 +537,7 @@ LineLoan::~LineLoan() {
             } catch (const PortError&) {
             }
 }
+
+const LineLoan* LineLoan::current() { return currentLoan(); }
 
 }  // namespace serial

@@ -1,9 +1,11 @@
 #pragma once
 #include <QByteArray>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <chrono>
 #include <stdexcept>
+#include <vector>
 
 class QSocketNotifier;
 
@@ -176,6 +178,17 @@ public:
     ~LineLoan();
     LineLoan(const LineLoan&) = delete;
     LineLoan& operator=(const LineLoan&) = delete;
+
+    // The loan that has the line now; none when no loan lives.
+    static const LineLoan* current();
+    const SerialPort* borrowerPort() const { return to; }
+    const QString& borrowerName() const { return borrower; }
+
+private:
+    SerialPort* to;
+    QString borrower;
+    std::vector<QPointer<SerialPort>> closed;
+    LineLoan* before;  // a loan this one was made inside of
 };
 
 }  // namespace serial
