@@ -163,8 +163,8 @@ void Form2::cdok_Click() {
         return;
     grid->hide();
     Label3->clear();
-    if (!controller::openFromSettings(MSComm1)) {
-        Label4->setText(QStringLiteral("串口通信端口沒有打開"));
+    if (const auto refused = controller::refusalFromSettings(MSComm1)) {
+        Label4->setText(controller::portNotOpenText(*refused));
         return;
     }
     labtext->clear();
@@ -324,8 +324,8 @@ void Form2::Command1_Click() {
     Label4->setText(QStringLiteral("在清存儲器之前,請确保已經正确采集到將該門禁控制器中的數据"));
     labtext->setText(QStringLiteral("請選擇另一台門禁控制器清除數据..."));
     const int a = chosen.toInt();
-    if (!controller::openFromSettings(MSComm1)) {
-        Label4->setText(QStringLiteral("串口通信端口沒有打開"));
+    if (const auto refused = controller::refusalFromSettings(MSComm1)) {
+        Label4->setText(controller::portNotOpenText(*refused));
         labtext->clear();
         return;
     }

@@ -196,8 +196,8 @@ bool FrmssjsN::Form_Load() {
         }
     }
     rs.Close();
-    if (!controller::openFromSettings(Comm)) {
-        ui::MsgBox(QStringLiteral("串口沒有打開！"));
+    if (const auto refused = controller::refusalFromSettings(Comm)) {
+        ui::MsgBox(QStringLiteral("串口沒有打開！") + refused->reason());
         return false;
     }
     pollPosition = 0;

@@ -79,7 +79,7 @@ void FrmZDCJ::run() {
     keptLines.clear();
     setAsideLines.clear();
     {
-        const BorrowedLine borrowed;
+        const BorrowedLine borrowed(MSComm1, windowTitle());
         app::ExchangeScope counted;
         for (int k = 0; k <= app::cjcount && isVisible(); ++k) {
             const int a = app::cjaddr[std::size_t(k)];
@@ -191,8 +191,9 @@ void FrmZDCJ::hideEvent(QHideEvent* event) {
 }
 
 void FrmZDCJ::collectdoor(int k) {
-    if (!controller::openFromSettings(MSComm1)) {
-        fail(QStringLiteral("串口通信端口沒有打開"));
+    // Named by what keeps it closed, another program say, not as settings to mend.
+    if (const auto refused = controller::refusalFromSettings(MSComm1)) {
+        fail(controller::portNotOpenText(*refused));
         return;
     }
     Lab->clear();

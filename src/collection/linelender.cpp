@@ -35,13 +35,15 @@ void LineLender::takeBack() {
     polling.start();
 }
 
-BorrowedLine::BorrowedLine() {
+BorrowedLine::BorrowedLine(serial::SerialPort& to, const QString& borrower) {
     for (LineLender* l : std::vector<LineLender*>(lenders()))
         l->lend();
+    loan.emplace(to, borrower);
 }
 
 // Only those still there: a lender gone meanwhile has nothing to take back.
 BorrowedLine::~BorrowedLine() {
+    loan.reset();
     for (LineLender* l : std::vector<LineLender*>(lenders()))
         if (l->lent)
             l->takeBack();

@@ -1,5 +1,8 @@
 #pragma once
+#include "serialport.h"
+
 #include <functional>
+#include <optional>
 
 class QTimer;
 
@@ -26,11 +29,18 @@ private:
     bool wasPolling = false;  // a monitor that had stopped asking stays stopped
 };
 
-// For as long as it lives, every lender has lent the line.
+// For as long as it lives, the line is `to`'s alone: every lender has lent
+// it, and every other window that kept its port open (a manual collection
+// left open, the clock or information window) has closed it and gets it
+// back afterwards. `borrower` names the one using it to a window that
+// tries to open its port meanwhile.
 class BorrowedLine {
 public:
-    BorrowedLine();
+    BorrowedLine(serial::SerialPort& to, const QString& borrower);
     ~BorrowedLine();
     BorrowedLine(const BorrowedLine&) = delete;
     BorrowedLine& operator=(const BorrowedLine&) = delete;
+
+private:
+    std::optional<serial::LineLoan> loan;  // once the monitors have stopped asking
 };

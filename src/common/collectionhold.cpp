@@ -11,7 +11,7 @@ namespace {
 struct Holds {
     std::vector<std::pair<unsigned long long, QString>> active;  // oldest first
     unsigned long long next = 0;
-    std::function<void()> released;
+    std::function<void(const QString&)> released;
 };
 
 Holds& holds()
@@ -27,10 +27,12 @@ CollectionHold::CollectionHold(const QString& what) : id(++holds().next) { holds
 CollectionHold::~CollectionHold()
 {
     auto& active = holds().active;
-    active.erase(std::remove_if(active.begin(), active.end(), [this](const auto& h) { return h.first == id; }),
-                 active.end());
+    const auto mine = std::find_if(active.begin(), active.end(), [this](const auto& h) { return h.first == id; });
+    const QString what = mine == active.end() ? QString() : mine->second;
+    if (mine != active.end())
+        active.erase(mine);
     if (active.empty() && holds().released)
-        holds().released();
+        holds().released(what);
 }
 
 QString CollectionHold::controllerExchange() { return QStringLiteral("門禁控制器通信"); }
@@ -39,6 +41,6 @@ bool collectionHeld() { return !holds().active.empty(); }
 
 QString collectionHolder() { return holds().active.empty() ? QString() : holds().active.front().second; }
 
-void setCollectionReleased(std::function<void()> released) { holds().released = std::move(released); }
+void setCollectionReleased(std::function<void(const QString& holder)> released) { holds().released = std::move(released); }
 
 }  // namespace app

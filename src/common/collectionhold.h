@@ -28,8 +28,9 @@ private:
 bool collectionHeld();
 // The operation holding it the longest; empty when none does.
 QString collectionHolder();
-// Called each time the last hold ends. It is called from inside the ending
-// operation, so it should only post what it does to the event loop.
-void setCollectionReleased(std::function<void()> released);
+// Called each time the last hold ends, with the operation that held it. It
+// is called from inside the ending operation, so it should only note what
+// it is told and post what it does to the event loop.
+void setCollectionReleased(std::function<void(const QString& holder)> released);
 
 }  // namespace app

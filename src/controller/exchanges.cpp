@@ -130,17 +130,20 @@ bool openPort(SerialPort& port) {
     }
 }
 
-bool openFromSettings(SerialPort& port) {
-    if (port.PortOpen())
-        return true;
+std::optional<serial::PortError> refusalFromSettings(SerialPort& port) {
     try {
-        configurePort(port);
+        if (!port.PortOpen())
+            configurePort(port);
         port.setPortOpen(true);
-        return true;
-    } catch (const serial::PortError&) {
-        return false;
+        return std::nullopt;
+    } catch (const serial::PortError& e) {
+        return e;
     }
 }
+
+bool openFromSettings(SerialPort& port) { return !refusalFromSettings(port); }
+
+QString portNotOpenText(const serial::PortError& refusal) { return portNotOpen + QStringLiteral("：") + refusal.reason(); }
 
 Outcome echoExchange(SerialPort& port, const std::optional<QByteArray>& frame, const EchoRules& rules) {
     return guardedEcho(port, frame, rules);
@@ -155,9 +158,11 @@ bool addtodoor(SerialPort& port, frames::CardEntry& entry, const AddCardOptions&
     const auto frame = frames::AddCardFrame(entry);
     if (!frame)
         return false;
-    if (!openPort(port)) {
+    try {
+        port.setPortOpen(true);
+    } catch (const serial::PortError& e) {
         if (options.reportPortFailure)
-            note(hooks.message, portNotOpen, 48);
+            note(hooks.message, portNotOpenText(e), 48);
         return false;
     }
     const double pause = options.pauses ? 0.1 : 0;
@@ -179,8 +184,8 @@ std::optional<QString> ReadCard(SerialPort& p, int issuerAddress, const WindowHo
         p.setPortOpen(false);
         configurePort(p);
         p.setPortOpen(true);
-    } catch (const serial::PortError&) {
-        note(hooks.message, portNotOpen, 48);
+    } catch (const serial::PortError& e) {
+        note(hooks.message, portNotOpenText(e), 48);
         return std::nullopt;
     }
     pointer(hooks, true);

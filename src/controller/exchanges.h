@@ -43,11 +43,18 @@ struct PortSettings {
 };
 // Applies the settings and binary input; throws serial::PortError.
 void configurePort(serial::SerialPort& port, const PortSettings& settings = PortSettings::fromApp());
-// Opens the port when it is closed; false when it can't be opened.
+// Opens the port when it is closed (afresh when its device has gone);
+// false when it can't be opened.
 bool openPort(serial::SerialPort& port);
 // A closed port is first set up from the settings values, then opened; an
-// open one is used as it is. False when it can't be set up or opened.
+// open one is used as it is (opened afresh when its device has gone).
+// False when it can't be set up or opened.
 bool openFromSettings(serial::SerialPort& port);
+// The same, with why it can't: nothing once the port is open.
+std::optional<serial::PortError> refusalFromSettings(serial::SerialPort& port);
+// What a window says when its port can't be set up or opened:
+// "串口通信端口沒有打開" and why, in the words of the refusal.
+QString portNotOpenText(const serial::PortError& refusal);
 
 using Notify = std::function<void(const QString& text, int style)>;
 struct WindowHooks {

@@ -141,8 +141,10 @@ void FrmCDT::send(const QString& emptyMessage, int kind) {
     if (!Comm.PortOpen()) {
         Comm.setRThreshold(1);
         Comm.setSThreshold(1);
-        if (!controller::openFromSettings(Comm))
+        if (const auto refused = controller::refusalFromSettings(Comm)) {
+            ui::MsgBox(controller::portNotOpenText(*refused));
             return;
+        }
     }
     request = kind;
     if (!controller::sendFrame(Comm, frame))

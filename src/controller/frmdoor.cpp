@@ -291,10 +291,10 @@ bool Frmdoor::controllerAddress(int& address) {
 }
 
 bool Frmdoor::openPort() {
-    if (controller::openFromSettings(Comm))
-        return true;
-    ui::MsgBox(QStringLiteral("串口通信端口沒有打開"), 48);
-    return false;
+    const auto refused = controller::refusalFromSettings(Comm);
+    if (refused)
+        ui::MsgBox(controller::portNotOpenText(*refused), 48);
+    return !refused;
 }
 
 void Frmdoor::Command1_Click() {

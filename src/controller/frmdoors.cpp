@@ -385,8 +385,8 @@ void Frmdoors::Cmdtest_Click() {
             ui::MsgBox(message, 48);
         Comm.setPortOpen(false);
     };
-    if (!controller::openFromSettings(Comm)) {
-        done(QStringLiteral("串口通信端口沒有打開"), true);
+    if (const auto refused = controller::refusalFromSettings(Comm)) {
+        done(controller::portNotOpenText(*refused), true);
         return;
     }
     // The card list is erased only once the record memory is.
@@ -407,9 +407,9 @@ void Frmdoors::Command1_Click() {
         }
     }
     ui::hourglass(true);
-    if (!controller::openFromSettings(Comm)) {
-        ui::MsgBox(QStringLiteral("串口通信端口沒有打開"), 48);
+    if (const auto refused = controller::refusalFromSettings(Comm)) {
         ui::hourglass(false);
+        ui::MsgBox(controller::portNotOpenText(*refused), 48);
         return;
     }
     const ui::CloseWatch watch(this);

@@ -102,8 +102,8 @@ void Frmspe::Copen_Click() {
     Copen->setEnabled(false);
     ui::hourglass(true);
     const ui::CloseWatch watch(this);
-    if (!controller::openFromSettings(Comm)) {
-        finish(QStringLiteral("串口通信端口沒有打開"), false, watch);
+    if (const auto refused = controller::refusalFromSettings(Comm)) {
+        finish(controller::portNotOpenText(*refused), false, watch);
         return;
     }
     switch (controller::OpenLock(Comm, address, lock)) {

@@ -159,6 +159,12 @@ void FrmSysInf::AdrView_NodeClick(QTreeWidgetItem* node) {
         setPicture(root()->child(i), QStringLiteral("info1"));
     setPicture(node, QStringLiteral("info"));
     ListView1->addItem(QStringLiteral("正在通信中,請稍后..."));
+    if (const auto refused = controller::refusalFromSettings(Comm)) {
+        setPicture(node, QStringLiteral("failed"));
+        ListView1->clear();
+        ListView1->addItem(controller::portNotOpenText(*refused));
+        return;
+    }
     if (!controller::ReadSys(Comm, address)) {
         setPicture(node, QStringLiteral("failed"));
         ListView1->clear();

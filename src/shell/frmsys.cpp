@@ -213,10 +213,16 @@ void frmsys::Command1_Click() {
     const auto in = positiveShort(Tinb->text(), 1);
     const auto out = positiveShort(Toutb->text(), 1);
     bool opened = false;
+    QString refusal;  // why the port didn't open, in its own words
     if (in && out) {
         Comm.setInBufferSize(*in);
         Comm.setOutBufferSize(*out);
-        opened = controller::openPort(Comm);
+        try {
+            Comm.setPortOpen(true);
+            opened = true;
+        } catch (const serial::PortError& e) {
+            refusal = controller::portNotOpenText(e);
+        }
     }
     ui::hourglass(true);
     const ui::CloseWatch watch(this);
@@ -229,6 +235,8 @@ void frmsys::Command1_Click() {
     switch (outcome) {
     case controller::Outcome::Ok: ui::MsgBox(QStringLiteral("測試成功"), 48); break;
     case controller::Outcome::WrongReply: ui::MsgBox(QStringLiteral("測試失敗"), 48); break;
-    default: ui::MsgBox(QStringLiteral("通訊失敗"), 48); break;
+    default:
+        ui::MsgBox(refusal.isEmpty() ? QStringLiteral("通訊失敗") : QStringLiteral("通訊失敗：") + refusal, 48);
+        break;
     }
 }

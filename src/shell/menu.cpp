@@ -163,9 +163,17 @@ menu::menu()
     connect(Timer1, &QTimer::timeout, this, &menu::Timer1_Timer);
     // Posted, so the run starts from the event loop once the operation that
     // held it has wholly returned.
-    app::setCollectionReleased([this] {
+    app::setCollectionReleased([this](const QString& holder) {
+        lastHolder = holder;
+        lastHoldEnded = now();
         if (!deferredBecause.isEmpty())
             QTimer::singleShot(0, this, &menu::startDeferredCollection);
+    });
+    // Switched on at the load or by the schedule window: the minutes before
+    // were no tick's to find.
+    timerSwitched = Timer1->bindableActive().addNotifier([this] {
+        if (Timer1->isActive())
+            collectionMinute.restart(now());
     });
 }
 
@@ -370,25 +378,29 @@ void menu::openUnattendedCollection()
 void menu::Timer1_Timer()
 {
     startDeferredCollection();  // one put off, should its hold have ended unseen
-    const QDateTime t = now();
-    if (t.time().toString(QStringLiteral("HH:mm")) == app::cjtime)
-        collectOrDefer(t);
+    if (const auto due = collectionMinute.look(app::cjtime, now()))
+        collectOrDefer(*due);
 }
 
 // Inside another operation the run waits until that has ended, and then
-// runs once for its minute: the minute's later ticks add no second run.
-void menu::collectOrDefer(const QDateTime& t)
+// runs once for its minute. A minute that passed while a long operation
+// kept every tick away runs as soon as a tick comes, told as put off too.
+void menu::collectOrDefer(const CollectionMinute::Due& due)
 {
-    const QString minute = t.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
-    if (collectionShown || !deferredBecause.isEmpty() || minute == deferredMinute)
-        return;  // the run up, or the one put off, collects for this tick too
+    if (collectionShown || !deferredBecause.isEmpty())
+        return;  // the run up, or the one put off, collects for this minute too
+    const QDateTime t = now();
+    const QString minute = due.minute.toString(QStringLiteral("HH:mm"));
     if (!app::collectionHeld()) {
+        if (due.missed)
+            app::cjdeferral = lastHoldEnded.isValid() && lastHoldEnded >= due.minute
+                                  ? QStringLiteral("%1 推遲至%2結束後").arg(minute, lastHolder)
+                                  : QStringLiteral("%1 推遲至%2").arg(minute, t.toString(QStringLiteral("HH:mm:ss")));
         openUnattendedCollection();
         return;
     }
-    deferredMinute = minute;
     deferredBecause = app::collectionHolder();
-    app::cjdeferral = QStringLiteral("%1 推遲至%2結束後").arg(t.toString(QStringLiteral("HH:mm")), deferredBecause);
+    app::cjdeferral = QStringLiteral("%1 推遲至%2結束後").arg(minute, deferredBecause);
     const QString waiting = QStringLiteral("自動采集: 等待%1結束").arg(deferredBecause);
     collection::logRun(t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss ")) + waiting);
     Panel1->setText(companyText() + QStringLiteral("    ") + waiting);

@@ -1,8 +1,11 @@
 #pragma once
+#include "collectionminute.h"
+
 #include <QDateTime>
 #include <QHash>
 #include <QMainWindow>
 #include <QPointer>
+#include <QProperty>
 #include <functional>
 
 class QAction;
@@ -59,7 +62,7 @@ private:
     void openWindow(int id);
     void openLockMonitor();
     void openUnattendedCollection();
-    void collectOrDefer(const QDateTime& minute);
+    void collectOrDefer(const CollectionMinute::Due& due);
     void startDeferredCollection();
     void showHelp();
     void exitProgram();
@@ -70,7 +73,10 @@ private:
     QHash<int, QPointer<QWidget>> modeless;
     QPointer<HelpWindow> help;
     bool collectionShown = false;
-    QString deferredMinute;    // "yyyy-MM-dd HH:mm" of the last minute whose run was put off
+    CollectionMinute collectionMinute;
     QString deferredBecause;   // the operation a run waits for; empty when none waits
+    QString lastHolder;        // the operation the last hold to end belonged to
+    QDateTime lastHoldEnded;   // and when it ended
+    QPropertyNotifier timerSwitched;
     bool closing = false;
 };

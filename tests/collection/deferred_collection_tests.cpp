@@ -5,10 +5,16 @@
 #include "attendancefixture.h"
 #include "boundgrid.h"
 #include "frames.h"
+#include "form2.h"
+#include "frmcdt.h"
+#include "frmdoors.h"
+#include "frmfk.h"
 #include "frmkqzl.h"
 #include "frmque.h"
 #include "frmssjsn.h"
 #include "frmssxx.h"
+#include "frmsysinf.h"
+#include "frmzdcj.h"
 #include "mainwindowtest.h"
 #include "menuwindows.h"
 #include "records.h"
@@ -20,12 +26,14 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSet>
 #include <QTest>
 #include <QTimer>
@@ -273,6 +281,290 @@ TEST_F(DeferredCollection, AMonitorLendsTheLineForTheRunAndWatchesOnAfterIt)
         ASSERT_EQ(logLines().size(), 1);
         EXPECT_TRUE(logLines()[0].endsWith(" 自動采集: 4 台門禁控制器已全部采集")) << logLines()[0].toStdString();
     }
+}
+
+
+// The serial line has one owner at a time. A window that keeps its port
+// open between exchanges (a manual collection left open, the clock window
+// after a set, the information window, the card window after a garbled
+// read, the lock settings' delay download at its message) lends the line
+// to the run: the run collects every record and the window has its port
+// back afterwards. And the collection minute is found once, also when it
+// passed while a long operation kept every tick away.
+class LineOwner : public DeferredCollection {
+protected:
+    void SetUp() override
+    {
+        DeferredCollection::SetUp();
+        sim->setIssuer(9);
+        m = loadWithoutTicks();
+    }
+    void TearDown() override
+    {
+        ui::setMessageHandler({});
+        DeferredCollection::TearDown();
+    }
+    // The collection asks each controller once per run.
+    int runs() const
+    {
+        int n = 0;
+        for (const QByteArray& f : sim->received())
+            n += f.size() >= 3 && std::uint8_t(f[0]) == 1 && std::uint8_t(f[2]) == frames::cmdCollectRecords;
+        return n;
+    }
+    // Runs `steps` on the modal window the entry opens, then closes it.
+    void inside(int entry, const std::function<void(QWidget*)>& steps)
+    {
+        bool reached = false;
+        QTimer::singleShot(0, m, [&] {
+            QPointer<QWidget> w = QApplication::activeModalWidget();
+            ASSERT_NE(w, nullptr);
+            reached = true;
+            steps(w);
+            if (w)
+                w->close();
+        });
+        m->setEntryEnabled(entry, true);
+        m->entry(entry)->trigger();
+        EXPECT_TRUE(reached);
+    }
+    static void click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton); }
+
+    menu* m = nullptr;
+};
+
+// Each window as the operator leaves it when the minute comes. The run
+// collects every record, once, and the window has its port open again.
+TEST_F(LineOwner, AWindowKeepingThePortOpenLendsItToTheRun)
+{
+    const int held = heldRecords();
+    using AtTheMinute = std::function<void(serial::SerialPort*)>;
+    struct Case {
+        const char* what;
+        std::function<void(const AtTheMinute& atTheMinute)> leave;
+    };
+    const auto tickAndCheck = [this](serial::SerialPort* port) {
+        ASSERT_TRUE(port->PortOpen());
+        m->Timer1_Timer();  // returns once the run has closed
+        EXPECT_TRUE(port->PortOpen());
+    };
+    auto& t = *this;
+    const Case cases[] = {
+        {"數據采集 idle",
+         [&t](const AtTheMinute& atTheMinute) {
+             t.inside(20, [&](QWidget* w) { atTheMinute(&qobject_cast<Form2*>(w)->MSComm1); });
+         }},
+        {"數據采集 after its collection",
+         [&t](const AtTheMinute& atTheMinute) {
+             t.inside(20, [&](QWidget* w) {
+                 auto* f = qobject_cast<Form2*>(w);
+                 f->ctext->setCurrentText("2");
+                 click(f->cdok);
+                 EXPECT_TRUE(f->labtext->text().startsWith(QStringLiteral("正确采集到  200 條記錄"))) << f->labtext->text().toStdString();
+                 atTheMinute(&f->MSComm1);
+             });
+         }},
+        {"修改卡机日期時間 after a set",
+         [&t](const AtTheMinute& atTheMinute) {
+             t.inside(26, [&](QWidget* w) {
+                 auto* c = qobject_cast<FrmCDT*>(w);
+                 click(c->Cmddate);
+                 ASSERT_TRUE(waitUntil([&] { return t.dialogs.last() == QStringLiteral("修改日期成功！"); }));
+                 atTheMinute(&c->Comm);
+             });
+         }},
+        {"硬件信息 open",
+         [&t](const AtTheMinute& atTheMinute) {
+             t.inside(12, [&](QWidget* about) {
+                 QTimer::singleShot(0, [&] {
+                     auto* info = qobject_cast<FrmSysInf*>(QApplication::activeModalWidget());
+                     ASSERT_NE(info, nullptr);
+                     atTheMinute(&info->Comm);
+                     info->close();
+                 });
+                 click(about->findChild<QPushButton*>("Command1"));
+             });
+         }},
+        {"卡操作 after a garbled card read",
+         [&t](const AtTheMinute& atTheMinute) {
+             t.m->setEntryEnabled(17, true);
+             t.m->entry(17)->trigger();  // modeless
+             QPointer<FrmFK> fk = QApplication::activeWindow() ? qobject_cast<FrmFK*>(QApplication::activeWindow()) : nullptr;
+             if (!fk)
+                 for (QWidget* w : QApplication::topLevelWidgets())
+                     if (auto* found = qobject_cast<FrmFK*>(w); found && found->isVisible())
+                         fk = found;
+             ASSERT_NE(fk, nullptr);
+             click(fk->Option1[1]);
+             t.sim->presentCard("0000123456");
+             ctlsim::Script garbled;
+             garbled.reply = QByteArray::fromHex("0955aa55aa55aa55");
+             t.sim->scriptNext(frames::cmdReadCard, garbled);
+             click(fk->Command1);
+             EXPECT_EQ(t.dialogs.last(), QStringLiteral("通訊出錯"));
+             atTheMinute(fk->findChild<serial::SerialPort*>());
+             fk->close();
+             delete fk.data();
+         }},
+        {"門鎖設置 at the message of its delay download",
+         [&t](const AtTheMinute& atTheMinute) {
+             t.inside(8, [&](QWidget* w) {
+                 auto* d = qobject_cast<Frmdoors*>(w);
+                 d->Cdoor->setFocus();
+                 QTest::keyClicks(d->Cdoor, "3");
+                 // The minute comes while the operator reads 鎖一修改完畢.
+                 bool ticked = false;
+                 ui::setMessageHandler([&](const ui::MessageCall& call) {
+                     t.dialogs.messages.push_back(call);
+                     if (call.prompt == QStringLiteral("鎖一修改完畢") && !ticked) {
+                         ticked = true;
+                         atTheMinute(&d->Comm);
+                     }
+                     return ui::defaultButton(call.style);
+                 });
+                 click(d->Command1);
+                 ui::setMessageHandler({});
+                 EXPECT_TRUE(ticked);
+                 EXPECT_EQ(t.dialogs.last(), QStringLiteral("鎖二修改完畢"));
+             });
+         }},
+    };
+    int day = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        app::db.Execute("delete from data");
+        QFile::remove(collection::runLogFile());
+        sim->clearReceived();
+        setTime(QDateTime(QDate(2026, 12, day++), QTime(9, 30, 5)));
+        bool reached = false;
+        c.leave([&](serial::SerialPort* port) {
+            reached = true;
+            tickAndCheck(port);
+        });
+        ASSERT_TRUE(reached);
+        EXPECT_EQ(collected(), held);
+        EXPECT_EQ(runs(), 1);
+        const QStringList lines = logLines();
+        ASSERT_EQ(lines.size(), 1);
+        EXPECT_TRUE(lines[0].endsWith(" 自動采集: 4 台門禁控制器已全部采集")) << lines[0].toStdString();
+    }
+}
+
+// The minute comes while 數據采集 collects: the run waits for it, and then
+// takes the line from the window, which still holds its port.
+TEST_F(LineOwner, TheMinuteDuringAManualCollectionRunsAfterItOnTheWindowsLine)
+{
+    const int held = heldRecords();
+    setTime(QDateTime(QDate(2026, 12, 10), QTime(9, 30, 5)));
+    bool ticked = false;
+    int collectedAtTheMinute = -1;
+    inside(20, [&](QWidget* w) {
+        auto* f = qobject_cast<Form2*>(w);
+        QObject::connect(f->progress, &QProgressBar::valueChanged, m, [&](int value) {
+            if (ticked || value < 50)
+                return;
+            ticked = true;
+            m->Timer1_Timer();
+            collectedAtTheMinute = collected();
+        });
+        f->ctext->setCurrentText("1");
+        click(f->cdok);
+        EXPECT_TRUE(waitUntil([&] { return logLines().size() >= 2; }));
+        EXPECT_TRUE(f->MSComm1.PortOpen());
+    });
+    ASSERT_TRUE(ticked);
+    EXPECT_EQ(collectedAtTheMinute, 0);
+    EXPECT_EQ(collected(), held);
+    const QStringList lines = logLines();
+    ASSERT_EQ(lines.size(), 2) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines[0].endsWith(" 自動采集: 等待數據采集結束")) << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].contains(" 自動采集 (09:30 推遲至數據采集結束後): 4 台門禁控制器已全部采集"))
+        << lines[1].toStdString();
+}
+
+// While the run has the line, a window that tries its port is told who has it.
+TEST_F(LineOwner, AWindowTryingThePortDuringTheRunIsToldWhoHasIt)
+{
+    setTime(QDateTime(QDate(2026, 12, 10), QTime(9, 30, 5)));
+    Form2 manual;
+    manual.Form_Load();
+    QString told;
+    QTimer during;
+    QObject::connect(&during, &QTimer::timeout, m, [&] {
+        auto* run = qobject_cast<FrmZDCJ*>(QApplication::activeModalWidget());
+        if (!told.isEmpty() || !run || run->LabDoor->text().isEmpty())
+            return;  // not yet under way
+        manual.ctext->setCurrentText("1");
+        manual.cdok_Click();
+        told = manual.Label4->text();
+    });
+    during.start(1);
+    m->Timer1_Timer();
+    during.stop();
+    EXPECT_EQ(told, QStringLiteral("串口通信端口沒有打開：com1正由自動采集數据使用，請關閉占用該端口的窗口或程序，或進入系統配置重新設置端口號！"));
+    EXPECT_TRUE(manual.MSComm1.PortOpen());  // its port back once the run is over
+}
+
+// ---- the collection minute ----
+
+// A long operation (a restore's check of a large file, say) keeps the event
+// loop, and so every tick, away across the whole minute: the first tick
+// once it is back runs the minute, told as put off; no later tick runs it
+// again. Two ticks inside the minute run it once.
+TEST_F(LineOwner, TheMinutePassingWhileTheLoopIsHeldRunsOnceWhenItComesBack)
+{
+    const int held = heldRecords();
+    setTime(QDateTime(QDate(2026, 12, 10), QTime(9, 29, 20)));
+    m->Timer1_Timer();
+    {
+        const app::CollectionHold restoring(QStringLiteral("數据恢复"));
+        setTime(QDateTime(QDate(2026, 12, 10), QTime(9, 31, 40)));
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(runs(), 0);
+    m->Timer1_Timer();
+    EXPECT_EQ(collected(), held);
+    for (QTime later : {QTime(9, 32, 30), QTime(9, 33, 20)}) {
+        setTime(QDateTime(QDate(2026, 12, 10), later));
+        m->Timer1_Timer();
+    }
+    EXPECT_EQ(runs(), 1);
+    ASSERT_EQ(logLines().size(), 1);
+    EXPECT_TRUE(logLines()[0].contains(" 自動采集 (09:30 推遲至數据恢复結束後): 4 台門禁控制器已全部采集"))
+        << logLines()[0].toStdString();
+    EXPECT_TRUE(m->Panel1->text().contains("自動采集(推遲): 4 台門禁控制器已全部采集")) << m->Panel1->text().toStdString();
+
+    // Held by work that names no operation: the outcome says when it ran.
+    sim->clearReceived();
+    setTime(QDateTime(QDate(2026, 12, 11), QTime(9, 29, 30)));
+    m->Timer1_Timer();
+    setTime(QDateTime(QDate(2026, 12, 11), QTime(9, 32, 0)));
+    m->Timer1_Timer();
+    EXPECT_EQ(runs(), 1);
+    ASSERT_EQ(logLines().size(), 2);
+    EXPECT_TRUE(logLines()[1].contains(" 自動采集 (09:30 推遲至09:32:00): 4 台門禁控制器已全部采集"))
+        << logLines()[1].toStdString();
+
+    // Two ticks inside the minute: one run.
+    sim->clearReceived();
+    for (QTime tick : {QTime(9, 30, 1), QTime(9, 30, 51)}) {
+        setTime(QDateTime(QDate(2026, 12, 12), tick));
+        m->Timer1_Timer();
+    }
+    EXPECT_EQ(runs(), 1);
+    ASSERT_EQ(logLines().size(), 3);
+    EXPECT_TRUE(logLines()[2].endsWith(" 自動采集: 4 台門禁控制器已全部采集")) << logLines()[2].toStdString();
+
+    // A timer switched on after the minute has no minute to catch up on.
+    sim->clearReceived();
+    setTime(QDateTime(QDate(2026, 12, 13), QTime(9, 29, 30)));
+    m->Timer1_Timer();
+    setTime(QDateTime(QDate(2026, 12, 13), QTime(9, 35, 0)));
+    m->Timer1->start();
+    m->Timer1->stop();
+    setTime(QDateTime(QDate(2026, 12, 13), QTime(9, 35, 50)));
+    m->Timer1_Timer();
+    EXPECT_EQ(runs(), 0);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
@@ -319,10 +320,13 @@ TEST_F(ManualCollection, APortThatWontOpen) {
     Form2& w = open();
     EXPECT_TRUE(label4().contains(QStringLiteral(" 端口 (com3) "))) << label4().toStdString();
     EXPECT_TRUE(label4().endsWith(QStringLiteral("請進入系統配置重新設置端口號！"))) << label4().toStdString();
+    // Each press says why, as the opening did.
+    const QString why = QStringLiteral("串口通信端口沒有打開：%1: No such file or directory，請進入系統配置重新設置端口號！")
+                            .arg(file(QStringLiteral("com3")));
     collect();
-    EXPECT_EQ(label4(), QStringLiteral("串口通信端口沒有打開"));
+    EXPECT_EQ(label4(), why);
     clear(ui::vbYes);
-    EXPECT_EQ(label4(), QStringLiteral("串口通信端口沒有打開"));
+    EXPECT_EQ(label4(), why);
     EXPECT_TRUE(labtext().isEmpty());
     EXPECT_TRUE(w.isVisible());
 }
@@ -360,6 +364,36 @@ TEST_F(ManualCollection, APortAnotherProgramHoldsSaysSo) {
     ::ioctl(foreign, TIOCNXCL);
     ::close(foreign);
     collect();  // let go, the port opens and the controller answers
+    EXPECT_EQ(labtext(), QStringLiteral("沒有數据可以采集"));
+}
+
+// A program that opened the line before, without locking it (a terminal
+// program, a script), would take the replies: the port is refused and the
+// program named, as long as it keeps the line.
+TEST_F(ManualCollection, APortAnotherProgramOpenedWithoutLockingIsRefusedAndNamed) {
+    QProcess other;
+    other.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("exec sleep 60 <>%1").arg(sim->device())});
+    ASSERT_TRUE(other.waitForStarted());
+    const QString named = QStringLiteral("com1已被其他程序 sleep (進程 %1) 占用，").arg(other.processId());
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        serial::SerialPort probe;
+        controller::configurePort(probe);
+        try {
+            probe.setPortOpen(true);
+            return false;
+        } catch (const serial::PortError& e) {
+            return e.message() == named;
+        }
+    }));
+    open();
+    EXPECT_TRUE(label4().contains(named)) << label4().toStdString();
+    collect();
+    EXPECT_EQ(label4(), QStringLiteral("串口通信端口沒有打開：") + named +
+                            QStringLiteral("請關閉占用該端口的窗口或程序，或進入系統配置重新設置端口號！"));
+    EXPECT_TRUE(sim->received().empty());
+    other.kill();
+    other.waitForFinished();
+    collect();
     EXPECT_EQ(labtext(), QStringLiteral("沒有數据可以采集"));
 }
 

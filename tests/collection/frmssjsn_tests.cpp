@@ -282,7 +282,8 @@ TEST_F(LockMonitor, APortHeldElsewhereIsReportedAndTheWindowDoesNotOpen) {
     elsewhere.setPortOpen(true);
     FrmssjsN window;
     EXPECT_FALSE(window.Form_Load());
-    EXPECT_EQ(dialogs.texts(), std::vector<QString>{QStringLiteral("串口沒有打開！")});
+    EXPECT_EQ(dialogs.texts(), std::vector<QString>{QStringLiteral(
+                                   "串口沒有打開！com1已被本程序的另一窗口占用，請關閉占用該端口的窗口或程序，或進入系統配置重新設置端口號！")});
     EXPECT_FALSE(window.Timer1.isActive());
 }
 

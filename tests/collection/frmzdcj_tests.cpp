@@ -13,6 +13,10 @@
 #include <QRegularExpression>
 #include <QPushButton>
 
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 namespace {
 
 class UnattendedCollection : public CollectionLine {
@@ -324,15 +328,40 @@ TEST_F(UnattendedCollection, EachCollectorSeesTheOthersRows) {
     EXPECT_EQ(dataRows(), expectedRows(5, records));
 }
 
-TEST_F(UnattendedCollection, APortHeldElsewhereSkipsEveryControllerAndTheRunEnds) {
+// Another window of the program keeps its port open: it lends the line to
+// the run and has its port back afterwards.
+TEST_F(UnattendedCollection, APortAnotherWindowKeepsOpenIsLentToTheRun) {
     addDoors({5, 6});
     holdRecords(5, ctlsim::sampleRecords(5, 3));
     serial::SerialPort other;
     controller::configurePort(other);
     other.setPortOpen(true);
     run();
-    EXPECT_EQ(lab(), QStringLiteral("串口通信端口沒有打開"));
-    expectOutcome(app::cjoutcome, QStringLiteral("門禁控制器 5: 串口通信端口沒有打開; 門禁控制器 6: 串口通信端口沒有打開"));
+    expectOutcome(app::cjoutcome, QStringLiteral("2 台門禁控制器已全部采集"));
+    EXPECT_EQ(count(QStringLiteral("data")), 3);
+    EXPECT_TRUE(other.PortOpen());
+}
+
+// The run can't take the line from another program: each controller's
+// outcome names what keeps the port, never the settings alone.
+TEST_F(UnattendedCollection, APortAnotherProgramHoldsOrNoSerialDeviceIsNamedForEveryController) {
+    addDoors({5, 6});
+    holdRecords(5, ctlsim::sampleRecords(5, 3));
+    const int foreign = ::open(QFile::encodeName(sim->device()).constData(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(foreign, 0);
+    ASSERT_EQ(::ioctl(foreign, TIOCEXCL), 0);
+    run();
+    const QString held = QStringLiteral("串口通信端口沒有打開：com1已被其他程序占用，請關閉占用該端口的窗口或程序，或進入系統配置重新設置端口號！");
+    EXPECT_EQ(lab(), held);
+    expectOutcome(app::cjoutcome, QStringLiteral("門禁控制器 5: %1; 門禁控制器 6: %1").arg(held));
+    ::ioctl(foreign, TIOCNXCL);
+    ::close(foreign);
+
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/null"), file(QStringLiteral("com4"))));
+    app::comport = 4;
+    run();
+    const QString noDevice = QStringLiteral("串口通信端口沒有打開：com4不是串口設備，請進入系統配置重新設置端口號！");
+    expectOutcome(app::cjoutcome, QStringLiteral("門禁控制器 5: %1; 門禁控制器 6: %1").arg(noDevice));
     EXPECT_TRUE(sim->received().empty());
     EXPECT_EQ(count(QStringLiteral("data")), 0);
 }

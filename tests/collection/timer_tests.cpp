@@ -1,6 +1,7 @@
 // The menu's entries and the main window's collection timer open the
 // collection windows, which collect from the simulator into data.
 #include "collectionline.h"
+#include "collectionminute.h"
 #include "form2.h"
 #include "frmzdcj.h"
 #include "mainwindowtest.h"
@@ -124,6 +125,43 @@ TEST_F(CollectionEntries, MenuEntriesOpenBothCollections) {
     EXPECT_EQ(count(QStringLiteral("data"), QStringLiteral("地址=8")), 30);
     m->entry(24)->trigger();
     EXPECT_EQ(count(QStringLiteral("data")), 60);
+}
+
+// Looks at the clock one after another, as the timer's ticks bring them:
+// which find the minute due, and whether as one that had passed.
+TEST(CollectionMinuteLooks, EachMinuteIsDueOnceInItOrAfterItPassedUnseen) {
+    const QDate day(2026, 12, 10);
+    const auto at = [&](int dayOffset, int h, int m, int s) { return QDateTime(day.addDays(dayOffset), QTime(h, m, s)); };
+    struct Look {
+        QDateTime now;
+        const char* due;  // "" none, "in" in the minute, "missed" passed unseen
+    };
+    const struct {
+        const char* what;
+        const char* time;
+        std::vector<Look> looks;
+    } cases[] = {
+        {"two ticks in the minute", "09:30", {{at(0, 9, 29, 40), ""}, {at(0, 9, 30, 5), "in"}, {at(0, 9, 30, 55), ""}, {at(1, 9, 30, 5), "in"}}},
+        {"the loop held across it", "09:30", {{at(0, 9, 29, 40), ""}, {at(0, 9, 31, 50), "missed"}, {at(0, 9, 32, 40), ""}}},
+        {"held for days", "09:30", {{at(0, 9, 29, 40), ""}, {at(3, 8, 0, 0), "missed"}, {at(3, 9, 30, 30), "in"}}},
+        {"across midnight", "23:59", {{at(0, 23, 58, 50), ""}, {at(1, 0, 0, 40), "missed"}}},
+        {"at midnight", "00:00", {{at(0, 23, 59, 30), ""}, {at(1, 0, 0, 20), "in"}}},
+        {"clock set back past it", "09:30", {{at(0, 21, 0, 0), ""}, {at(0, 9, 29, 0), ""}, {at(0, 9, 30, 10), "in"}}},
+        {"manual collection", "0", {{at(0, 9, 29, 40), ""}, {at(0, 9, 30, 10), ""}, {at(1, 9, 31, 0), ""}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CollectionMinute minute;
+        minute.restart(c.looks.front().now.addSecs(-50));
+        for (const Look& l : c.looks) {
+            const auto due = minute.look(QString::fromLatin1(c.time), l.now);
+            const QString found = !due ? QString() : due->missed ? QStringLiteral("missed") : QStringLiteral("in");
+            EXPECT_EQ(found, QString::fromLatin1(l.due)) << l.now.toString(Qt::ISODate).toStdString();
+            if (due) {
+                EXPECT_EQ(due->minute.time().toString(QStringLiteral("HH:mm")), QString::fromLatin1(c.time));
+            }
+        }
+    }
 }
 
 }  // namespace

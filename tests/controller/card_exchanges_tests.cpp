@@ -104,7 +104,7 @@ TEST_F(CardExchanges, PortThatCannotOpenReportedOnlyByTheCardIssueVariant) {
     auto e = entry();
     EXPECT_FALSE(addtodoor(port, e, controller::cardIssueAdd, recording()));
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].first, QStringLiteral("串口通信端口沒有打開"));
+    EXPECT_EQ(shown[0].first, brokenPortWhy());
     EXPECT_EQ(shown[0].second, 48);
     EXPECT_TRUE(pointer.empty());  // the caller's hourglass is the caller's to switch off
     shown.clear();
@@ -215,7 +215,7 @@ TEST_F(CardExchanges, ReadCardOnAPortThatCannotOpen) {
     brokenPort(8);
     EXPECT_FALSE(controller::ReadCard(port, 1, recording()));
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0], std::make_pair(QStringLiteral("串口通信端口沒有打開"), 48));
+    EXPECT_EQ(shown[0], std::make_pair(brokenPortWhy(), 48));
     EXPECT_FALSE(sim->waitForFrames(1, 50));
 }
 

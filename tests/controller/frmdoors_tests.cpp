@@ -365,7 +365,7 @@ TEST_F(LockSettings, InitialiseNeedsALockAndAPort) {
     window->Clkn1[0]->setChecked(true);
     brokenPort(5);
     window->Cmdtest_Click();
-    EXPECT_EQ(dialogs.last(), QStringLiteral("串口通信端口沒有打開"));
+    EXPECT_EQ(dialogs.last(), brokenPortWhy());
     EXPECT_TRUE(sim->received().empty());
 }
 

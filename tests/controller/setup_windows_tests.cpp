@@ -165,6 +165,43 @@ TEST_F(InformationWindow, PortHeldWhileShownAndReleasedWhenClosed) {
     EXPECT_NO_THROW(other.setPortOpen(true));
 }
 
+// The adapter pulled out and plugged in again under the same link while
+// the window is open: the first read opens the device afresh.
+TEST_F(InformationWindow, AReplugUnderTheSameLinkIsReadAtTheFirstClick) {
+    exec(QStringLiteral("insert into doors (地址,dtype1) values ('5','玻')"));
+    auto w = open();
+    w->show();
+    ASSERT_TRUE(w->Comm.PortOpen());
+    for (int plugged = 0; plugged < 2; ++plugged) {
+        SCOPED_TRACE(plugged);
+        sim.reset();
+        sim = std::make_unique<ctlsim::Simulator>(folder(), 1);
+        sim->addController(5);
+        if (plugged == 1)
+            runEvents(50);  // the window has seen the old device hang up meanwhile
+        w->AdrView_NodeClick(node(*w, QStringLiteral("5")));
+        EXPECT_EQ(w->pictureOf(node(*w, QStringLiteral("5"))), QStringLiteral("ok"));
+        EXPECT_EQ(w->ListView1->count(), 8);
+    }
+}
+
+// A port that can't be opened is named with why, in the window's own place
+// for it: the information list, the clock window's message.
+TEST_F(InformationWindow, APortThatIsNoSerialDeviceIsNamedByTheReadAndTheClockWindow) {
+    exec(QStringLiteral("insert into doors (地址,dtype1) values ('5','玻')"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/null"), file(QStringLiteral("com3"))));
+    app::comport = 3;
+    const QString why = QStringLiteral("串口通信端口沒有打開：com3不是串口設備，請進入系統配置重新設置端口號！");
+    auto w = open();
+    w->AdrView_NodeClick(node(*w, QStringLiteral("5")));
+    EXPECT_EQ(linesOf(w->ListView1), QStringList{why});
+    EXPECT_EQ(w->pictureOf(node(*w, QStringLiteral("5"))), QStringLiteral("failed"));
+    FrmCDT clock;
+    clock.Cmddate_Click();
+    EXPECT_EQ(dialogs.texts(), std::vector<QString>{why});
+    EXPECT_TRUE(sim->received().empty());
+}
+
 // ---- clock ----
 
 class ClockWindow : public WindowLine {

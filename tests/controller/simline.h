@@ -54,6 +54,11 @@ protected:
         app::comport = short(n);
         controller::configurePort(port);
     }
+    // What a window says of the port brokenPort() left.
+    QString brokenPortWhy() const {
+        return QStringLiteral("串口通信端口沒有打開：%1: No such file or directory，請進入系統配置重新設置端口號！")
+            .arg(file(QStringLiteral("com%1").arg(app::comport)));
+    }
 
     static ctlsim::Script script(const std::function<void(ctlsim::Script&)>& fill) {
         ctlsim::Script s;

@@ -183,7 +183,8 @@ TEST_F(SerialSettings, LineTestUsesWhatIsTypedAtEveryPress) {
     window->Tport->setText(QStringLiteral("2"));  // a port without a line
     QFile::link(QStringLiteral("/nonexistent/tty"), file(QStringLiteral("com2")));
     test(QStringLiteral("5"));
-    EXPECT_EQ(dialogs.last(), QStringLiteral("通訊失敗"));
+    EXPECT_EQ(dialogs.last(), QStringLiteral("通訊失敗：串口通信端口沒有打開：%1: No such file or directory，請進入系統配置重新設置端口號！")
+                                  .arg(file(QStringLiteral("com2"))));
     EXPECT_EQ(app::comport, 1);  // testing stores nothing
 }
 

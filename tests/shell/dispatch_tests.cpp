@@ -180,7 +180,7 @@ TEST_F(CollectionTimer, OpensInTheCollectionMinuteOnly)
         int h, m, s;
         int made;  // collection runs so far
     } ticks[] = {
-        {9, 29, 59, 0}, {21, 30, 0, 0}, {9, 30, 0, 1}, {9, 30, 50, 2}, {9, 30, 59, 3}, {9, 31, 0, 3}, {10, 30, 0, 3},
+        {9, 29, 59, 0}, {9, 30, 0, 1}, {9, 30, 50, 1}, {9, 30, 59, 1}, {9, 31, 0, 1}, {10, 30, 0, 1}, {21, 30, 0, 1},
     };
     for (const auto& t : ticks) {
         tickAt(t.h, t.m, t.s);
@@ -210,8 +210,8 @@ TEST_F(CollectionTimer, AMatchWhileTheRunIsShownOpensNoSecond)
     EXPECT_EQ(ticksInside, 1);
     EXPECT_EQ(opened[24].made, 1);
     shelltest::onShown = {};
-    tickAt(9, 30, 55);  // closed by now: the same minute runs again
-    EXPECT_EQ(opened[24].made, 2);
+    tickAt(9, 30, 55);  // closed by now, and the minute has had its run
+    EXPECT_EQ(opened[24].made, 1);
 }
 
 TEST_F(CollectionTimer, NoCollectionWindowYetMeansNothingHappens)

@@ -9,9 +9,13 @@
 #include <QSet>
 #include <QSocketNotifier>
 #include <QStringList>
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <vector>
 #include <map>
 #include <poll.h>
 #include <sys/file.h>
@@ -26,7 +30,106 @@ namespace serial {
 PortError::PortError(Kind kind, const QString& message)
     : std::runtime_error(message.toStdString()), kind_(kind) {}
 
+QString PortError::advice() const {
+    // A port that another holds is freed where it is held; any other
+    // refusal is mended in the settings.
+    return kind_ == PortInUse ? QStringLiteral("請關閉占用該端口的窗口或程序，或進入系統配置重新設置端口號！")
+                              : QStringLiteral("請進入系統配置重新設置端口號！");
+}
+
 namespace {
+
+// Every port object of the program, open or not.
+std::vector<SerialPort*>& portObjects() {
+    static std::vector<SerialPort*> all;
+    return all;
+}
+
+LineLoan*& currentLoan() {
+    static LineLoan* loan = nullptr;
+    return loan;
+}
+
+QString procText(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(f.readAll()) : QString();
+}
+
+// The pseudo-terminal a /dev/ptmx descriptor of a process is the master of.
+int masterIndex(const QString& pid, const QString& fd) {
+    const QString info = procText(QStringLiteral("/proc/%1/fdinfo/%2").arg(pid, fd));
+    const qsizetype at = info.indexOf(QStringLiteral("tty-index:"));
+    return at < 0 ? -1 : info.mid(at + 10).section(QLatin1Char('\n'), 0, 0).trimmed().toInt();
+}
+
+// Processes other than this one with `device` open, by their descriptors
+// in /proc; one that also holds the master of that pseudo-terminal is the
+// line's other end (a simulator), no sharer of it.
+QStringList holdersOf(const QString& device) {
+    if (device.isEmpty())
+        return {};
+    const QString ptsPrefix = QStringLiteral("/dev/pts/");
+    bool numbered = false;
+    const int ptyIndex = device.startsWith(ptsPrefix) ? device.mid(ptsPrefix.size()).toInt(&numbered) : -1;
+    const QByteArray wanted = QFile::encodeName(device);
+    const QString self = QString::number(::getpid());
+    QStringList names;
+    DIR* proc = ::opendir("/proc");
+    if (!proc)
+        return {};
+    while (const dirent* p = ::readdir(proc)) {
+        const QString pid = QString::fromLatin1(p->d_name);
+        if (!p->d_name[0] || !std::isdigit(static_cast<unsigned char>(p->d_name[0])) || pid == self)
+            continue;
+        const QByteArray fdDir = QByteArrayLiteral("/proc/") + p->d_name + QByteArrayLiteral("/fd");
+        DIR* fds = ::opendir(fdDir.constData());
+        if (!fds)
+            continue;  // another user's, unseen
+        bool holds = false, otherEnd = false;
+        while (const dirent* f = ::readdir(fds)) {
+            if (f->d_name[0] == '.')
+                continue;
+            char target[256];
+            const QByteArray link = fdDir + '/' + f->d_name;
+            const ssize_t n = ::readlink(link.constData(), target, sizeof target);
+            if (n <= 0)
+                continue;
+            const QByteArray opened(target, n);
+            if (opened == wanted)
+                holds = true;
+            else if (numbered && opened.endsWith("ptmx") && masterIndex(pid, QString::fromLatin1(f->d_name)) == ptyIndex)
+                otherEnd = true;
+        }
+        ::closedir(fds);
+        if (holds && !otherEnd)
+            names << QStringLiteral("%1 (進程 %2)").arg(procText(QStringLiteral("/proc/%1/comm").arg(pid)).trimmed(), pid);
+    }
+    ::closedir(proc);
+    return names;
+}
+
+// Looking through every process costs milliseconds, and a card run opens
+// the port for each of its exchanges: within a second of a look that found
+// the device shared by nobody, it isn't looked for again. A program that
+// slips in between two exchanges of that second is found by the next look.
+QStringList sharersOf(const QString& device) {
+    static std::map<QString, std::chrono::steady_clock::time_point> aloneAt;
+    const auto now = std::chrono::steady_clock::now();
+    if (const auto last = aloneAt.find(device); last != aloneAt.end() && now - last->second < std::chrono::seconds(1))
+        return {};
+    QStringList holders = holdersOf(device);
+    if (holders.isEmpty())
+        aloneAt[device] = now;
+    else
+        aloneAt.erase(device);
+    return holders;
+}
+
+QString heldByOthers(const QString& name, const QStringList& holders) {
+    return name + QStringLiteral("已被其他程序") +
+           (holders.isEmpty() ? QString() : QLatin1Char(' ') + holders.join(QStringLiteral("、")) + QLatin1Char(' ')) +
+           QStringLiteral("占用，");
+}
 
 // Devices held open by a port object of this process. flock alone would
 // do between processes; the set keeps the rule visible inside one.
@@ -128,9 +231,13 @@ QString devicePath(int portNumber) {
     return QStringLiteral("/dev/ttyS%1").arg(portNumber - 1);
 }
 
-SerialPort::SerialPort(QObject* parent) : QObject(parent) {}
+SerialPort::SerialPort(QObject* parent) : QObject(parent) { portObjects().push_back(this); }
 
-SerialPort::~SerialPort() { closeDevice(); }
+SerialPort::~SerialPort() {
+    closeDevice();
+    auto& all = portObjects();
+    all.erase(std::remove(all.begin(), all.end(), this), all.end());
+}
 
 void SerialPort::setCommPort(int n) {
     if (n < 1 || n > highestPortNumber)
@@ -150,15 +257,18 @@ void SerialPort::setPortOpen(bool open) {
         closeDevice();
         return;
     }
-    if (PortOpen())
+    if (PortOpen() && !deviceGone())
         return;
+    closeDevice();
     const QString path = devicePath(portNumber);
     const QString name = QFileInfo(path).fileName();
+    if (const LineLoan* loan = LineLoan::current(); loan && loan->borrowerPort() != this)
+        throw PortError(PortError::PortInUse, name + QStringLiteral("正由%1使用，").arg(loan->borrowerName()));
     const int handle = ::open(QFile::encodeName(path).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (handle < 0 && errno == EBUSY)  // another program has it in exclusive use
-        throw PortError(PortError::PortInUse, name + QStringLiteral("已被其他程序占用，"));
+        throw PortError(PortError::PortInUse, heldByOthers(name, holdersOf(QFileInfo(path).canonicalFilePath())));
     if (handle < 0)
-        throw PortError(PortError::BadPortNumber, path + QStringLiteral(": ") + errnoText());
+        throw PortError(PortError::BadPortNumber, path + QStringLiteral(": ") + errnoText() + QStringLiteral("，"));
     const auto refuse = [handle](PortError::Kind kind, const QString& text) {
         ::close(handle);
         return PortError(kind, text);
@@ -178,7 +288,14 @@ void SerialPort::setPortOpen(bool open) {
     int exclusive = 0;
     if ((ioctl(handle, TIOCGEXCL, &exclusive) == 0 && exclusive) || flock(handle, LOCK_EX | LOCK_NB) != 0 ||
         ioctl(handle, TIOCEXCL) != 0)
-        throw refuse(PortError::PortInUse, name + QStringLiteral("已被其他程序占用，"));
+        throw refuse(PortError::PortInUse, heldByOthers(name, holdersOf(device)));
+    // Neither locks keep out a program that opened the device before and
+    // doesn't lock it: it would take the replies. Those this program can
+    // see refuse the port too.
+    if (const QStringList holders = sharersOf(device); !holders.isEmpty()) {
+        ioctl(handle, TIOCNXCL);
+        throw refuse(PortError::PortInUse, heldByOthers(name, holders));
+    }
     try {
         applyLine(handle, line);
     } catch (...) {
@@ -188,6 +305,8 @@ void SerialPort::setPortOpen(bool open) {
     tcflush(handle, TCIFLUSH);  // what lay on the line before belongs to nobody
     fd = handle;
     lockedDevice = device;
+    openedPath = path;
+    openedDevice = status.st_rdev;
     devicesInUse().insert(device);
     received.clear();
     notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
@@ -212,6 +331,18 @@ void SerialPort::closeDevice() {
 }
 
 void SerialPort::hangUp() { closeDevice(); }
+
+// Unplugged, and perhaps plugged in again under the same link: the device
+// has hung up, or the path now leads to another device.
+bool SerialPort::deviceGone() {
+    if (fd < 0)
+        return false;
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)))
+        return true;
+    struct stat now {};
+    return ::stat(QFile::encodeName(openedPath).constData(), &now) != 0 || now.st_rdev != openedDevice;
+}
 
 void SerialPort::takeWaiting() {
     if (fd < 0)
@@ -295,6 +426,8 @@ QByteArray SerialPort::Input() {
 void SerialPort::Output(const QByteArray& bytes) {
     if (fd < 0)
         throw PortError(PortError::NotOpen, QStringLiteral("端口沒有打開"));
+    if (deviceGone())
+        setPortOpen(true);  // afresh, before the frame goes out
     qsizetype done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
@@ -382,5 +515,29 @@ void SerialPort::raiseReceive() {
     if (receivedInHandler)
         QMetaObject::invokeMethod(this, &SerialPort::raiseReceive, Qt::QueuedConnection);
 }
+
+LineLoan::LineLoan(SerialPort& to, const QString& borrower) : to(&to), borrower(borrower), before(currentLoan()) {
+    for (SerialPort* port : portObjects())
+        if (port != &to && port->PortOpen()) {
+            closed.emplace_back(port);
+            port->setInBufferCount(0);
+            port->setPortOpen(false);
+        }
+    currentLoan() = this;
+}
+
+// A port whose window has gone meanwhile has nothing to take back; one
+// that can't open again is tried anew by its window's next exchange.
+LineLoan::~LineLoan() {
+    currentLoan() = before;
+    for (const QPointer<SerialPort>& port : closed)
+        if (port && !port->PortOpen())
+            try {
+                port->setPortOpen(true);
+            } catch (const PortError&) {
+            }
+}
+
+const LineLoan* LineLoan::current() { return currentLoan(); }
 
 }  // namespace serial

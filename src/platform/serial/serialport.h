@@ -1,9 +1,11 @@
 #pragma once
 #include <QByteArray>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <chrono>
 #include <stdexcept>
+#include <vector>
 
 class QSocketNotifier;
 
@@ -17,6 +19,12 @@ public:
     PortError(Kind kind, const QString& message);
     Kind kind() const { return kind_; }
     QString message() const { return QString::fromUtf8(what()); }
+    // What the operator can do about it: free the port where it is held,
+    // or choose another in the settings.
+    QString advice() const;
+    // The whole reason a window gives for a port it can't open: its message
+    // and the advice.
+    QString reason() const { return message() + advice(); }
 
 private:
     Kind kind_;
@@ -49,9 +57,11 @@ enum CommEventKind { comEvReceive = 2 };
 // event loop; the buffer holds at most InBufferSize bytes, and what comes
 // beyond waits on the device until reads make room. A port held by one object
 // (in this or another process, whether or not it locks the device) can't be
-// opened by another until it is closed. A device that hangs up (an adapter
-// pulled out) closes the port: waits on it end, and the next exchange opens
-// the device afresh.
+// opened by another until it is closed, nor while another program of the
+// same user (or any, for an administrator) has the device open. A device
+// that hangs up (an adapter pulled out) closes the port: waits on it end,
+// and the next exchange opens the device afresh; so does an open port
+// whose link now names another device, or whose device has gone unseen.
 class SerialPort : public QObject {
     Q_OBJECT
 public:
@@ -72,6 +82,8 @@ public:
     int InputLen() const { return inputLen; }
 
     // Opening throws PortError; closing an already closed port does nothing.
+    // Opening an open port whose device has gone or been replaced under its
+    // link (unplugged and plugged in again) opens the device afresh.
     void setPortOpen(bool open);
     bool PortOpen() const { return fd >= 0; }
 
@@ -131,6 +143,7 @@ private:
     void raiseReceive();
     void closeDevice();
     void hangUp();
+    bool deviceGone();
 
     int portNumber = 1;
     QString settingsText = QStringLiteral("9600,n,8,1");
@@ -148,8 +161,34 @@ private:
 
     int fd = -1;
     QString lockedDevice;
+    QString openedPath;     // the link or device path it was opened by
+    unsigned long long openedDevice = 0;  // the device number behind it then
     QByteArray received;
     QSocketNotifier* notifier = nullptr;
+};
+
+// The serial line has one owner at a time. For as long as a LineLoan
+// lives, the line belongs to `to`: every other open port object of the
+// program has been closed, and none opens again (it is told that
+// `borrower` holds the line). Once the loan ends, those it closed open
+// again, as their windows had them.
+class LineLoan {
+public:
+    LineLoan(SerialPort& to, const QString& borrower);
+    ~LineLoan();
+    LineLoan(const LineLoan&) = delete;
+    LineLoan& operator=(const LineLoan&) = delete;
+
+    // The loan that has the line now; none when no loan lives.
+    static const LineLoan* current();
+    const SerialPort* borrowerPort() const { return to; }
+    const QString& borrowerName() const { return borrower; }
+
+private:
+    SerialPort* to;
+    QString borrower;
+    std::vector<QPointer<SerialPort>> closed;
+    LineLoan* before;  // a loan this one was made inside of
 };
 
 }  // namespace serial
