@@ -192,8 +192,8 @@ TEST_F(ManualCollection, AShortRecordShiftsNoInventedSwipeIntoData) {
     EXPECT_EQ(w.grid->rowCount(), 1);
     EXPECT_EQ(labtext(), counts(1, 3));
     EXPECT_EQ(label4(), QStringLiteral("第 3 條記錄無法讀取, 采集停在這條記錄, 有 1 條記錄沒有正确采集到, "
-                                       "有 1 條記錄數据不正确, 無法讀取, 重新采集也會停在這條記錄, "
-                                       "請不要清空該門禁控制器存儲器中的數据!"));
+                                       "有 1 條記錄數据不正确, 無法讀取, 請重新采集 (可能還會停在這條記錄), "
+                                       "不要清空該門禁控制器存儲器中的數据!"));
 }
 
 // A record kept a byte too long puts every later read a byte early. At
@@ -211,7 +211,8 @@ TEST_F(ManualCollection, RecordsReadOutOfStepAreNeverStoredNorIsTheClearAdvised)
     EXPECT_EQ(dataRows(), expectedRows(0, {records.begin(), records.begin() + 30}));
     EXPECT_EQ(w.grid->rowCount(), 30);
     EXPECT_EQ(labtext(), counts(30, 200));
-    EXPECT_EQ(label4(), QStringLiteral("有 170 條記錄數据不正确, 無法讀取, 請重新采集, 不要清空該門禁控制器存儲器中的數据!"));
+    EXPECT_EQ(label4(), QStringLiteral("有 158 條記錄數据不正确, 無法讀取, 有 12 條記錄無法確認讀取正确, 未存入, "
+                                       "請重新采集, 不要清空該門禁控制器存儲器中的數据!"));
 }
 
 TEST_F(ManualCollection, ALineOfNothingButOneByteStoresNothingAndAdvisesNoClear) {
@@ -224,8 +225,10 @@ TEST_F(ManualCollection, ALineOfNothingButOneByteStoresNothingAndAdvisesNoClear)
     EXPECT_EQ(label4(), QStringLiteral("有 %1 條記錄數据不正确, 無法讀取, 請重新采集, 不要清空該門禁控制器存儲器中的數据!").arg(announced));
 }
 
-// Such a record stops the reading where it is, at every collection: the
-// window says which, and that collecting again gets no further.
+// Such a record stops the reading where it is, at every collection; a byte
+// lost on the line stops it once, and the window can't tell the two apart:
+// it says which record, that collecting again may stop there too, and not
+// to clear.
 TEST_F(ManualCollection, ARecordTheControllerKeepsUnreadableStopsEveryCollectionThere) {
     const struct {
         const char* fault;
@@ -247,7 +250,7 @@ TEST_F(ManualCollection, ARecordTheControllerKeepsUnreadableStopsEveryCollection
             EXPECT_EQ(dataRows(), expectedRows(5, {records.begin(), records.begin() + 100})) << c.fault;
             EXPECT_EQ(labtext(), counts(100, 200)) << c.fault;
             EXPECT_EQ(label4(), QStringLiteral("第 101 條記錄無法讀取, 采集停在這條記錄, 有 100 條記錄沒有正确采集到, "
-                                               "重新采集也會停在這條記錄, 請不要清空該門禁控制器存儲器中的數据!"))
+                                               "請重新采集 (可能還會停在這條記錄), 不要清空該門禁控制器存儲器中的數据!"))
                 << c.fault << " " << attempt;
             EXPECT_TRUE(w.cdok->isEnabled());
         }
