@@ -238,6 +238,9 @@ void Form2::cdok_Click() {
     // a byte lost on the line only this one, and the two look alike.
     if (stoppedAt > 0)
         problems << QStringLiteral("請重新采集 (可能還會停在這條記錄), 不要清空該門禁控制器存儲器中的數据!");
+    else if (problems.isEmpty() && read.unsure > 0)
+        problems << QStringLiteral("有 %1 條記錄無法確定不是錯位讀出的 (已存入), 請不要清空該門禁控制器存儲器中的數据!")
+                        .arg(read.unsure);
     else if (problems.isEmpty())
         problems << QStringLiteral("您已采集完該門禁控制器里的數据,請清空該門禁控制器存儲器中的數据!");
     else

@@ -53,7 +53,7 @@ bool RecordReader::couldStartRecord(const Segment& s, qsizetype at, bool lastSeg
 // or two bytes long, and comes back to the grid (or runs past what was
 // read) with as many records as the reads it passed: the controller's
 // memory could as well have held those records.
-std::vector<bool> RecordReader::shiftable(const Segment& s, bool lastSegment, bool endsClean) const {
+std::vector<RecordReader::Place> RecordReader::placesOf(const Segment& s, bool lastSegment, bool endsClean) const {
     const qsizetype reads = s.bytes.size() / recordSize;
     constexpr int width = 2 * shiftReach + 1;
     const auto slot = [](qsizetype read, int shift) { return std::size_t(read * width + shift + shiftReach); };
@@ -82,19 +82,22 @@ std::vector<bool> RecordReader::shiftable(const Segment& s, bool lastSegment, bo
         }
     // A read whose stamp is in range is put in doubt only by another record
     // there whose stamp is in range as well: one with a clock gone wrong
-    // beside two faults that cancel out is rarer than a clock gone wrong alone.
-    std::vector<bool> shifted(static_cast<std::size_t>(reads));
+    // beside two faults that cancel out is rarer than a clock gone wrong
+    // alone. Rarer, not impossible: such a read is stored but not vouched for.
+    std::vector<Place> places(static_cast<std::size_t>(reads), Place::InStep);
     for (qsizetype r = 0; r < reads; ++r) {
         const bool inRange = stampInRange(s.bytes.constData() + r * recordSize);
-        for (int d = -shiftReach; d <= shiftReach; ++d) {
+        Place& place = places[std::size_t(r)];
+        for (int d = -shiftReach; d <= shiftReach && place != Place::Shifted; ++d) {
+            if (d == 0 || !from[slot(r, d)] || !to[slot(r, d)])
+                continue;
             const qsizetype other = r * recordSize + d;
             const bool alike = !inRange || other < 0 || other + 9 > s.bytes.size() ||
                                stampInRange(s.bytes.constData() + other);
-            if (d != 0 && from[slot(r, d)] && to[slot(r, d)] && alike)
-                shifted[std::size_t(r)] = true;
+            place = alike ? Place::Shifted : Place::Unsure;
         }
     }
-    return shifted;
+    return places;
 }
 
 RecordReader::Read RecordReader::judge(const Segment& s, qsizetype at, bool shifted) const {
@@ -109,11 +112,11 @@ RecordReader::Read RecordReader::judge(const Segment& s, qsizetype at, bool shif
 
 void RecordReader::settle(const Segment& s, bool lastSegment, bool endsClean) {
     const qsizetype reads = s.bytes.size() / recordSize;
-    const std::vector<bool> shifted = shiftable(s, lastSegment, endsClean);
+    const std::vector<Place> places = placesOf(s, lastSegment, endsClean);
     std::vector<Read> judged;
     judged.reserve(std::size_t(reads));
     for (qsizetype i = 0; i < reads; ++i)
-        judged.push_back(judge(s, i * recordSize, shifted[std::size_t(i)]));
+        judged.push_back(judge(s, i * recordSize, places[std::size_t(i)] == Place::Shifted));
     qsizetype from = 0;
     while (from < reads) {
         if (judged[std::size_t(from)] == Read::Unreadable || judged[std::size_t(from)] == Read::InDoubt) {
@@ -138,6 +141,8 @@ void RecordReader::settle(const Segment& s, bool lastSegment, bool endsClean) {
                 ++untrustedCount;
                 continue;
             }
+            if (places[std::size_t(i)] == Place::Unsure)
+                ++unsureCount;
             const QByteArray bytes = s.bytes.mid(i * recordSize, recordSize);
             accepted.push_back(*decodeRecord(bytes, address, rule));
         }

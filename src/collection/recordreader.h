@@ -46,6 +46,10 @@ public:
     int unreadable() const { return unreadableCount; }
     // Reads that look like records but that the stream can't show in step.
     int untrusted() const { return untrustedCount; }
+    // Rows among rows() that could as well be the bytes of a record with a
+    // clock gone wrong beside two faults that cancel out; no reader can
+    // tell which, so the clear is not advised after one.
+    int unsure() const { return unsureCount; }
 
     // Good reads in a row that show a block in step.
     static constexpr int inStepRun = 3;
@@ -59,7 +63,12 @@ private:
         bool atStart;      // begins where the stream does
     };
     bool couldStartRecord(const Segment& s, qsizetype at, bool lastSegment, bool endsClean) const;
-    std::vector<bool> shiftable(const Segment& s, bool lastSegment, bool endsClean) const;
+    enum class Place {
+        InStep,   // no other record start fits around it
+        Unsure,   // only one whose clock went wrong does
+        Shifted,  // another one as good as it does
+    };
+    std::vector<Place> placesOf(const Segment& s, bool lastSegment, bool endsClean) const;
     Read judge(const Segment& s, qsizetype at, bool shifted) const;
     void settle(const Segment& s, bool lastSegment, bool endsClean);
 
@@ -69,6 +78,7 @@ private:
     std::vector<SwipeRow> accepted;
     int unreadableCount = 0;
     int untrustedCount = 0;
+    int unsureCount = 0;
 };
 
 }  // namespace swipes

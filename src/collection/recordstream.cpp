@@ -117,6 +117,7 @@ Collected collectRecords(serial::SerialPort& port, int a, Collector collector, c
     reader.finish(lastTaken && port.PortOpen() && serial::staysQuiet(port));
     c.unreadable = reader.unreadable();
     c.untrusted = reader.untrusted();
+    c.unsure = reader.unsure();
     if (c.stop != CollectStop::RecordLate)
         c.rows = reader.rows();
     return c;

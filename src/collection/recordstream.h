@@ -39,6 +39,7 @@ struct Collected {
     int missed = 0;     // manual: records whose data never came
     int unreadable = 0; // reads that were no record
     int untrusted = 0;  // reads the stream can't show in step: not stored
+    int unsure = 0;     // rows that could be shifted reads beside a record with a wrong clock
     std::vector<SwipeRow> rows;  // the records read in step
 };
 

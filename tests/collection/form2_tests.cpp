@@ -215,6 +215,25 @@ TEST_F(ManualCollection, RecordsReadOutOfStepAreNeverStoredNorIsTheClearAdvised)
                                        "請重新采集, 不要清空該門禁控制器存儲器中的數据!"));
 }
 
+// At address 0 a record's unused last byte reads as the address of one that
+// starts a byte early, and a minute 01 to 04 as its flag: the record swiped
+// at 08:02 could as well be the bytes of one kept long after one kept short,
+// had that one's clock gone wrong. It is stored; the clear is not advised.
+TEST_F(ManualCollection, ARecordThatCouldBeAShiftedReadIsStoredButTheClearNotAdvised) {
+    addDoors({0});
+    const QDate day(2026, 12, 10);
+    const std::vector<ctlsim::Record> records = {record("000001", QDateTime(day, QTime(8, 0)), 1),
+                                                 record("000002", QDateTime(day, QTime(8, 2)), 2),
+                                                 record("000003", QDateTime(day, QTime(8, 30)), 3)};
+    holdRecords(0, records);
+    Form2& w = open();
+    w.ctext->setCurrentText(QStringLiteral("0"));
+    collect();
+    EXPECT_EQ(dataRows(), expectedRows(0, records));
+    EXPECT_EQ(labtext(), counts(3, 3));
+    EXPECT_EQ(label4(), QStringLiteral("有 1 條記錄無法確定不是錯位讀出的 (已存入), 請不要清空該門禁控制器存儲器中的數据!"));
+}
+
 TEST_F(ManualCollection, ALineOfNothingButOneByteStoresNothingAndAdvisesNoClear) {
     const int announced = 60000;  // more than a signed 16-bit count holds
     sim->scriptNext(0x11, script([&](ctlsim::Script& s) { s.reply = header(5, announced) + QByteArray(announced * 11, char(0x05)); }));

@@ -220,6 +220,15 @@ TEST_F(UnattendedCollection, NeitherCollectorStoresARowTheControllerNeverHeld) {
                                              record(QStringLiteral("000003"), QDateTime(day, QTime(9, 0)), 2),
                                              record(QStringLiteral("000004"), QDateTime(day, QTime(9, 30)), 3)};
     shortPair[0].lengthChange = shortPair[1].lengthChange = -1;
+    // Between a long record and a short one at address 0, the read of the
+    // short one (card 001234, 2026-12-09 08:03) is card 000012 with month 26
+    // (1999-01-01 or 1934-01-12 once mended) at 09:08, flag 3.
+    std::vector<ctlsim::Record> longShort = {record(QStringLiteral("000001"), QDateTime(day, QTime(8, 0)), 1),
+                                             record(QStringLiteral("000002"), QDateTime(day, QTime(8, 1)), 2),
+                                             record(QStringLiteral("001234"), QDateTime(QDate(2026, 12, 9), QTime(8, 3)), 4),
+                                             record(QStringLiteral("000004"), QDateTime(day, QTime(9, 30)), 3)};
+    longShort[1].lengthChange = 1;
+    longShort[2].lengthChange = -1;
     const auto faulty = [](int address, int count, std::initializer_list<std::pair<int, int>> faults) {
         auto records = ctlsim::sampleRecords(address, count, QDate(2026, 12, 10));
         for (const auto& [at, change] : faults)
@@ -232,13 +241,14 @@ TEST_F(UnattendedCollection, NeitherCollectorStoresARowTheControllerNeverHeld) {
         std::vector<ctlsim::Record> records;
         bool whole = false;  // every read is in step: all stored, the clear advised
     } cases[] = {
-        {"a long and a short record at address 0", 0, faulty(0, 4, {{2, 1}, {3, -1}})},
+        {"a long and a short record at address 0", 0, longShort},
+        {"a long and a short record among many at address 0", 0, faulty(0, 30, {{12, 1}, {13, -1}})},
         {"two short records at address 1", 1, shortPair},
         {"a long and a short record at the start", 0, faulty(0, 30, {{1, 1}, {2, -1}})},
         {"a short and a long record at the start", 2, faulty(2, 30, {{1, -1}, {2, 1}})},
         {"a long and a short record at the end", 0, faulty(0, 30, {{29, 1}, {30, -1}})},
         {"the second last record long", 3, faulty(3, 30, {{29, 1}})},
-        {"the last record long", 0, faulty(0, 30, {{30, 1}}), true},
+        {"the last record long", 3, faulty(3, 30, {{30, 1}}), true},
     };
     for (const auto& c : cases) {
         openDb().Execute(QStringLiteral("delete * from doors"));
