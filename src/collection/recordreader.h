@@ -15,16 +15,18 @@ namespace swipes {
 // reads on both sides of a read prove nothing about it.
 //
 // Rows are given only for reads the stream vouches for. A read is in
-// doubt when the bytes around it could as well be records that begin a
-// few bytes before or after it (each byte there where a record has its
-// address, packed decimal and flag, kept up to a byte short or two long):
-// the stream may be shifted there. Reads between two that are unreadable
-// or in doubt are one block, shifted alike; a block is in step when it
-// starts the stream, holds several good reads in a row, or ends the stream
-// exactly where its count said. A read with a value out of range (month
-// 13) is mended by the collector's rule only inside a block in step and
-// with another read of the block or the clean end after it, since a
-// shifted read is most often one that needs mending.
+// doubt when the bytes around it could as well be other records: a chain
+// of record starts leaves the reads' grid, each record kept up to a byte
+// short or two long, passes by the read and comes back to the grid (or
+// runs past what was read) with as many records as reads. Where the only
+// such chains hold, in the read's place, a record whose clock went wrong,
+// the read is kept, as the likelier, but counted as unsure. Reads between
+// two that are unreadable or in doubt are one block, shifted alike; a block
+// is in step when it starts the stream, holds several good reads in a row,
+// or ends the stream exactly where its count said. A read with a value out
+// of range (month 13) is mended by the collector's rule only inside a block
+// in step and with another read of the block or the clean end after it,
+// since a shifted read is most often one that needs mending.
 //
 // Everything is decided once reading has ended; each read the stream does
 // not vouch for is counted, as unreadable or as not trusted.
