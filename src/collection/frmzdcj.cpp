@@ -221,10 +221,9 @@ void FrmZDCJ::collectdoor(int k) {
         // stream that stops short of its count within the last record was
         // made so by a record the controller keeps short: every run ends
         // there, while 數據采集 stores the records before it.
-        fail(c.shortEnd > 0 ? QStringLiteral("數据輸出故障! 第 %1 條記錄只收到 %2 個字節, 該門禁控制器有記錄保存得不完整, "
+        fail(c.shortEnd > 0 ? QStringLiteral("數据輸出故障! 記錄數据比控制器所報的少了 %1 個字節, 該門禁控制器有記錄保存得不完整, "
                                              "自動采集每次都會在此失敗, 請用數據采集采集它之前的記錄")
-                                  .arg(c.stoppedAt)
-                                  .arg(c.shortEnd)
+                                  .arg(11 - c.shortEnd)
                             : QStringLiteral("數据輸出故障!"));
         progress.finish(c.stoppedAt - 1);
         MSComm1.setInBufferCount(0);

@@ -276,6 +276,39 @@ TEST_F(ManualCollection, ARecordTheControllerKeepsUnreadableStopsEveryCollection
     }
 }
 
+// A byte lost on the line stops one collection as a record kept short
+// would stop every one: the window can't tell which, so it says collecting
+// again may stop there; here the next collection reads them all.
+TEST_F(ManualCollection, AByteLostOnTheLineStopsOneCollectionAndTheNextReadsAll) {
+    const auto records = ctlsim::sampleRecords(5, 50, QDate(2026, 12, 10));
+    holdRecords(5, records);
+    const auto bcd = [](int v) { return char((v / 10) * 16 + v % 10); };
+    QByteArray stream = header(5, 50);
+    for (const auto& r : records) {
+        QByteArray b(1, char(5));
+        for (int i = 0; i < 6; i += 2)
+            b += bcd(r.card.mid(i, 2).toInt());
+        for (int v : {r.when.date().year() % 100, r.when.date().month(), r.when.date().day(), r.when.time().hour(),
+                      r.when.time().minute()})
+            b += bcd(v);
+        b += char(r.flag);
+        b += char(0);
+        stream += b;
+    }
+    stream.remove(3 + 19 * 11 + 4, 1);  // a byte of the 20th record's date
+    sim->scriptNext(0x11, script([&](ctlsim::Script& s) { s.reply = stream; }));
+    open();
+    collect();
+    EXPECT_EQ(dataRows(), expectedRows(5, {records.begin(), records.begin() + 19}));
+    EXPECT_TRUE(label4().startsWith(QStringLiteral("第 21 條記錄無法讀取, 采集停在這條記錄"))) << label4().toStdString();
+    EXPECT_TRUE(label4().endsWith(QStringLiteral("請重新采集 (可能還會停在這條記錄), 不要清空該門禁控制器存儲器中的數据!")))
+        << label4().toStdString();
+    collect();
+    EXPECT_EQ(dataRows(), expectedRows(5, records));
+    EXPECT_EQ(labtext(), counts(50, 50));
+    EXPECT_EQ(label4(), advice);
+}
+
 TEST_F(ManualCollection, ARefusedStoreSaysWhyInTheSystemsWords) {
     holdRecords(5, {record("000001", QDateTime(QDate(2026, 12, 10), QTime(8, 0)), 1),
                     record("999999", QDateTime(QDate(2026, 12, 10), QTime(8, 1)), 2)});

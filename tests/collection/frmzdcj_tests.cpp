@@ -291,7 +291,7 @@ TEST_F(UnattendedCollection, ARecordKeptShortSaysTheRunWillKeepFailingAndWhatCol
     for (int day = 1; day <= 2; ++day) {
         run();
         EXPECT_EQ(count(QStringLiteral("data")), 0);
-        expectOutcome(app::cjoutcome, QStringLiteral("門禁控制器 5: 數据輸出故障! 第 40 條記錄只收到 10 個字節, "
+        expectOutcome(app::cjoutcome, QStringLiteral("門禁控制器 5: 數据輸出故障! 記錄數据比控制器所報的少了 1 個字節, "
                                                      "該門禁控制器有記錄保存得不完整, 自動采集每次都會在此失敗, "
                                                      "請用數據采集采集它之前的記錄"));
     }
