@@ -10,6 +10,7 @@
 //   build/bench/kestrom_collection_bench [--swipes=N] [--benchmark_filter=...]
 #include "app.h"
 #include "dbfile.h"
+#include "frames.h"
 #include "frmzdcj.h"
 #include "programfolder.h"
 #include "recordset.h"
@@ -24,7 +25,10 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstring>
+#include <functional>
+#include <sqlite3.h>
 #include <sys/resource.h>
+#include <tuple>
 
 namespace {
 
@@ -44,25 +48,103 @@ std::vector<swipes::SwipeRow> collectedRows(int n) {
 
 void takeBack(jet::Database& db) { db.Execute(QStringLiteral("delete * from data where 日期 >= #2026-01-01#")); }
 
-void storeIntoScaleFile(benchmark::State& state) {
+// The bare engine: the same insert-if-absent, prepared once, each row's
+// values bound as the text and numbers data stores, in one transaction, on
+// a connection of its own. The rows come already formatted and in the
+// index's order, so nothing but the engine's work is timed.
+struct BareRow {
+    int address, flag;
+    QByteArray card, date, time, io;
+};
+
+std::vector<BareRow> bareRows(const std::vector<swipes::SwipeRow>& rows) {
+    std::vector<BareRow> bare;
+    for (const auto& r : rows)
+        bare.push_back({r.address, r.flag, r.card.toUtf8(), r.date.toString(Qt::ISODate).toUtf8(),
+                        r.time.toString(QStringLiteral("HH:mm:ss")).toUtf8(), frames::flagText(r.flag).toUtf8()});
+    std::sort(bare.begin(), bare.end(), [](const BareRow& x, const BareRow& y) {
+        return std::tie(x.card, x.date, x.time, x.flag, x.address) < std::tie(y.card, y.date, y.time, y.flag, y.address);
+    });
+    return bare;
+}
+
+int bareStore(sqlite3* db, const std::vector<BareRow>& rows) {
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db,
+                       "insert into data (地址,卡號,日期,時間,flag,flagIO) select ?1,?2,?3,?4,?5,?6 where not exists "
+                       "(select * from data where 卡號=?2 and 日期=?3 and 時間=?4 and flag=?5 and 地址=?1)",
+                       -1, &st, nullptr);
+    sqlite3_exec(db, "begin", nullptr, nullptr, nullptr);
+    int stored = 0;
+    for (const BareRow& r : rows) {
+        sqlite3_bind_int(st, 1, r.address);
+        sqlite3_bind_text(st, 2, r.card.constData(), int(r.card.size()), SQLITE_STATIC);
+        sqlite3_bind_text(st, 3, r.date.constData(), int(r.date.size()), SQLITE_STATIC);
+        sqlite3_bind_text(st, 4, r.time.constData(), int(r.time.size()), SQLITE_STATIC);
+        sqlite3_bind_int(st, 5, r.flag);
+        sqlite3_bind_text(st, 6, r.io.constData(), int(r.io.size()), SQLITE_STATIC);
+        if (sqlite3_step(st) == SQLITE_DONE)
+            stored += sqlite3_changes(db);
+        sqlite3_reset(st);
+    }
+    sqlite3_exec(db, "commit", nullptr, nullptr, nullptr);
+    sqlite3_finalize(st);
+    return stored;
+}
+
+double seconds(const std::function<void()>& work) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void spread(benchmark::State& state, const char* name, std::vector<double> t) {
+    std::sort(t.begin(), t.end());
+    state.counters[std::string(name) + "_min_ms"] = 1000 * t.front();
+    state.counters[std::string(name) + "_median_ms"] = 1000 * t[t.size() / 2];
+    state.counters[std::string(name) + "_max_ms"] = 1000 * t.back();
+}
+
+// Storing 100 000 collected records into the scale file, new ones (arg 1 =
+// 0) or ones stored already (1), turn about with the bare engine doing the
+// same (ABAB); the ratio is of the medians.
+void storeBesideTheEngine(benchmark::State& state) {
     const auto rows = collectedRows(int(state.range(0)));
+    const auto bare = bareRows(rows);
     const bool alreadyThere = state.range(1) != 0;
+    sqlite3* engine = nullptr;
+    sqlite3_open_v2(scaled.path().toUtf8().constData(), &engine, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_busy_timeout(engine, 5000);
+    takeBack(scaled);
     if (alreadyThere)
         swipes::storeRows(scaled, rows);
+    std::vector<double> ours, theirs;
     swipes::StoreResult result;
+    int bareStored = 0;
     for (auto _ : state) {
-        result = swipes::storeRows(scaled, rows);
-        state.PauseTiming();
-        if (!alreadyThere)
-            takeBack(scaled);
-        state.ResumeTiming();
+        for (int round = 0; round < 5; ++round) {
+            theirs.push_back(seconds([&] { bareStored = bareStore(engine, bare); }));
+            if (!alreadyThere)
+                takeBack(scaled);
+            ours.push_back(seconds([&] { result = swipes::storeRows(scaled, rows); }));
+            if (!alreadyThere)
+                takeBack(scaled);
+        }
     }
     takeBack(scaled);
+    sqlite3_close(engine);
+    spread(state, "store", ours);
+    spread(state, "engine", theirs);
+    std::sort(ours.begin(), ours.end());
+    std::sort(theirs.begin(), theirs.end());
+    state.counters["ratio_median"] = ours[ours.size() / 2] / theirs[theirs.size() / 2];
+    state.counters["ratio_min"] = ours.front() / theirs.front();
     state.counters["stored"] = result.stored;
     state.counters["already"] = result.already;
+    state.counters["engine_stored"] = bareStored;
     state.counters["failed"] = result.failed();
 }
-BENCHMARK(storeIntoScaleFile)->Args({100000, 0})->Args({100000, 1})->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(storeBesideTheEngine)->Args({100000, 0})->Args({100000, 1})->Unit(benchmark::kSecond)->Iterations(1);
 
 // One look-up at a time: with the index on the scale file, and as the
 // literal statement runs on a table without any index.

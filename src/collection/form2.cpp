@@ -6,10 +6,9 @@
 #include "placement.h"
 #include "porterror.h"
 #include "pointer.h"
-#include "recordreader.h"
+#include "recordstream.h"
 #include "recordset.h"
 #include "sqlvalue.h"
-#include "wait.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -22,8 +21,6 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <algorithm>
-
-using serial::Limit;
 
 namespace {
 
@@ -179,36 +176,43 @@ void Form2::cdok_Click() {
         return;
     }
     Label4->setText(QStringLiteral("正在采集數据..."));
-    if (!controller::sendFrame(MSComm1, frames::CollectRecordsFrame(a))) {
+    swipes::CollectSteps steps;
+    steps.counted = [this](int m) { shownProgress.start(m); };
+    steps.reading = [this](int i) {
+        Label3->clear();
+        Label3->setText(QStringLiteral("第%1條記錄 ").arg(i));
+    };
+    steps.read = [this](int i) { shownProgress.read(i); };
+    steps.missed = [this] { labtext->setText(QStringLiteral("數据輸出故障,采集數据時等待超時，沒有得到正确的采集數据!")); };
+    const swipes::Collected read = swipes::collectRecords(MSComm1, a, swipes::Collector::Manual, steps);
+    using swipes::CollectStop;
+    switch (read.stop) {
+    case CollectStop::NoReply:
         endFailed(QStringLiteral("系統忙，請重試,發送采集指令時出錯!"));
         return;
-    }
-    MSComm1.setInputLen(1);
-    serial::Stopwatch wait;
-    if (!serial::waitForBytes(MSComm1, 1, 1, Limit::MoreThan, wait)) {
-        endFailed(QStringLiteral("系統忙，請重試,發送采集指令時出錯!"));
-        return;
-    }
-    if (!frames::AddressEcho(MSComm1.Input(), a)) {
+    case CollectStop::WrongAddress:
         endFailed(QStringLiteral("系統忙，請重試,接受采集數据總數時沒有得到正确的門禁控制器地址信號!"));
         return;
-    }
-    wait.restart();
-    if (!serial::waitForBytes(MSComm1, 2, 3, Limit::AtLeast, wait)) {
+    case CollectStop::NoCount:
         endFailed(QStringLiteral("系統忙，請重試,接收采集數据總數時等待超時!"));
         return;
-    }
-    MSComm1.setInputLen(2);
-    const auto header = frames::decodeCollectHeader(QByteArray(1, char(a)) + MSComm1.Input());
-    const int m = header ? header->count : 0;
-    if (m == 0) {
+    case CollectStop::Empty:
         endFailed(QStringLiteral("沒有數据可以采集"));
         return;
+    case CollectStop::AddressLate:
+        endFailed(QStringLiteral("系統忙，請重試，接收數据時沒有得到正确的門禁控制器地址信號!"));
+        break;
+    case CollectStop::AddressWrong:
+        endFailed(QString());
+        break;
+    default:
+        break;
     }
-    shownProgress.start(m);
-    const Reading read = readRecords(a, m);
+    const int m = read.announced;
+    collected = read.rows;
     const int n = int(collected.size());
-    shownProgress.finish(n + read.missed + read.unreadable);
+    const int notStored = read.unreadable + read.untrusted;
+    shownProgress.finish(n + read.missed + notStored);
 
     Label4->setText(QStringLiteral("數据采集完畢!"));
     showGrid();
@@ -216,20 +220,27 @@ void Form2::cdok_Click() {
 
     labtext->setText(QStringLiteral("正确采集到  %1 條記錄!  應正确采集 %2條記錄!!").arg(n).arg(m));
     // The clear is advised only when every record is in data: it would lose
-    // any that did not arrive, could not be read or were not stored.
-    const int notArrived = m - n - read.unreadable;
+    // any that did not arrive, could not be read or trusted, or were not stored.
+    const int stoppedAt = read.stop == CollectStop::AddressWrong ? read.stoppedAt : 0;
+    const int notArrived = m - n - notStored;
     QStringList problems;
-    if (read.stoppedAt > 0)
-        problems << QStringLiteral("第 %1 條記錄無法讀取, 采集停在這條記錄").arg(read.stoppedAt);
+    if (stoppedAt > 0)
+        problems << QStringLiteral("第 %1 條記錄無法讀取, 采集停在這條記錄").arg(stoppedAt);
     if (notArrived > 0)
         problems << QStringLiteral("有 %1 條記錄沒有正确采集到").arg(notArrived);
     if (read.unreadable > 0)
         problems << QStringLiteral("有 %1 條記錄數据不正确, 無法讀取").arg(read.unreadable);
+    if (read.untrusted > 0)
+        problems << QStringLiteral("有 %1 條記錄無法確認讀取正确, 未存入").arg(read.untrusted);
     if (stored.failed() > 0)
-        problems << QStringLiteral("有 %1 條記錄未能存入數据庫 (%2)").arg(stored.failed()).arg(stored.error);
-    // A record the controller keeps that way stops every collection at it.
-    if (read.stoppedAt > 0)
-        problems << QStringLiteral("重新采集也會停在這條記錄, 請不要清空該門禁控制器存儲器中的數据!");
+        problems << QStringLiteral("有 %1 條記錄未能存入數据庫 (%2)").arg(stored.failed()).arg(jet::refusalLine(*stored.refusal));
+    // A record the controller keeps that way stops every collection at it;
+    // a byte lost on the line only this one, and the two look alike.
+    if (stoppedAt > 0)
+        problems << QStringLiteral("請重新采集 (可能還會停在這條記錄), 不要清空該門禁控制器存儲器中的數据!");
+    else if (problems.isEmpty() && read.unsure > 0)
+        problems << QStringLiteral("有 %1 條記錄無法確定不是錯位讀出的 (已存入), 請不要清空該門禁控制器存儲器中的數据!")
+                        .arg(read.unsure);
     else if (problems.isEmpty())
         problems << QStringLiteral("您已采集完該門禁控制器里的數据,請清空該門禁控制器存儲器中的數据!");
     else
@@ -237,48 +248,6 @@ void Form2::cdok_Click() {
     Label4->setText(problems.join(QStringLiteral(", ")));
     ctext->setFocus();
     Frame1->setTitle(QString());
-}
-
-// Reads the announced records one by one; a record whose data doesn't come
-// is skipped (missed), one that came is kept only when the stream shows it
-// read in step, a stream that breaks off ends the reading.
-Form2::Reading Form2::readRecords(int a, int m) {
-    Reading read;
-    swipes::RecordReader reader(a, swipes::OutOfRange::EachField);
-    bool lastTaken = false;
-    for (int i = 1; i <= m; ++i) {
-        Label3->clear();
-        Label3->setText(QStringLiteral("第%1條記錄 ").arg(i));
-        serial::Stopwatch wait;
-        if (!serial::waitForBytes(MSComm1, 1, 1, Limit::MoreThan, wait)) {
-            endFailed(QStringLiteral("系統忙，請重試，接收數据時沒有得到正确的門禁控制器地址信號!"));
-            break;
-        }
-        MSComm1.setInputLen(1);
-        const QByteArray addressByte = MSComm1.Input();
-        if (!frames::AddressEcho(addressByte, a)) {
-            endFailed(QString());
-            read.stoppedAt = i;
-            break;
-        }
-        wait.restart();
-        if (!serial::waitForBytes(MSComm1, 10, 3, Limit::AtLeast, wait)) {
-            if (!MSComm1.PortOpen())
-                break;  // the window went, or the line
-            labtext->setText(QStringLiteral("數据輸出故障,采集數据時等待超時，沒有得到正确的采集數据!"));
-            ++read.missed;
-            continue;
-        }
-        MSComm1.setInputLen(10);
-        reader.take(addressByte + MSComm1.Input());
-        lastTaken = i == m;
-        shownProgress.read(i);
-    }
-    // Nothing after the last record: the stream ended where its count said.
-    reader.finish(lastTaken && reader.undecided() && MSComm1.PortOpen() && serial::staysQuiet(MSComm1));
-    collected = reader.rows();
-    read.unreadable = reader.unreadable();
-    return read;
 }
 
 void Form2::showGrid() {

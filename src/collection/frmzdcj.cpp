@@ -2,13 +2,12 @@
 
 #include "app.h"
 #include "exchanges.h"
-#include "recordreader.h"
+#include "recordstream.h"
 #include "linelender.h"
 #include "recordset.h"
 #include "runlog.h"
 #include "sedafile.h"
 #include "swipestore.h"
-#include "wait.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -19,8 +18,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
-
-using serial::Limit;
 
 FrmZDCJ::FrmZDCJ(QWidget* parent) : HeldDialog(parent) {
     setObjectName(QStringLiteral("FrmZDCJ"));
@@ -200,54 +197,51 @@ void FrmZDCJ::collectdoor(int k) {
     progress.start(0);
     const int a = app::cjaddr[std::size_t(k)];
     collecting = a;
-    if (!controller::sendFrame(MSComm1, frames::CollectRecordsFrame(a))) {
-        fail(QStringLiteral("沒有數据輸出!"));
+    swipes::CollectSteps steps;
+    steps.counted = [this](int m) {
+        Lab->setText(QStringLiteral("正在采集第1條記錄"));
+        progress.start(m);
+    };
+    steps.read = [this](int i) { progress.read(i); };
+    const swipes::Collected c = swipes::collectRecords(MSComm1, a, swipes::Collector::Unattended, steps);
+    using swipes::CollectStop;
+    switch (c.stop) {
+    case CollectStop::None:
+        break;
+    case CollectStop::Empty:
+        Lab->setText(QStringLiteral("終端沒有數据輸出!"));
         return;
-    }
-    const serial::Stopwatch sent;
-    if (!serial::waitForBytes(MSComm1, 3, 3, Limit::AtLeast, sent)) {
-        fail(QStringLiteral("沒有數据輸出!"));
-        return;
-    }
-    MSComm1.setInputLen(3);
-    const auto header = frames::decodeCollectHeader(MSComm1.Input());
-    if (!header || header->address != a) {
+    case CollectStop::WrongAddress:
         fail(QStringLiteral("終端沒有數据輸出!"));
         MSComm1.setInBufferCount(0);
         MSComm1.setOutBufferCount(0);
         return;
-    }
-    const int m = header->count;
-    if (m == 0) {
-        Lab->setText(QStringLiteral("終端沒有數据輸出!"));
+    case CollectStop::RecordLate:
+        // What was read stays in the controller and comes again next run. A
+        // stream that stops short of its count within the last record was
+        // made so by a record the controller keeps short: every run ends
+        // there, while 數據采集 stores the records before it.
+        fail(c.shortEnd > 0 ? QStringLiteral("數据輸出故障! 記錄數据比控制器所報的少了 %1 個字節, 該門禁控制器有記錄保存得不完整, "
+                                             "自動采集每次都會在此失敗, 請用數據采集采集它之前的記錄")
+                                  .arg(11 - c.shortEnd)
+                            : QStringLiteral("數据輸出故障!"));
+        progress.finish(c.stoppedAt - 1);
+        MSComm1.setInBufferCount(0);
+        MSComm1.setOutBufferCount(0);
+        MSComm1.setPortOpen(false);
+        return;
+    default:
+        fail(QStringLiteral("沒有數据輸出!"));
         return;
     }
-    Lab->setText(QStringLiteral("正在采集第1條記錄"));
-    progress.start(m);
-    swipes::RecordReader reader(a, swipes::OutOfRange::Whole);
-    MSComm1.setInputLen(11);
-    for (int i = 1; i <= m; ++i) {
-        const serial::Stopwatch wait;
-        if (!serial::waitForBytes(MSComm1, 11, 2, Limit::AtLeast, wait)) {
-            // What was read stays in the controller and comes again next run.
-            fail(QStringLiteral("數据輸出故障!"));
-            progress.finish(i - 1);
-            MSComm1.setInBufferCount(0);
-            MSComm1.setOutBufferCount(0);
-            MSComm1.setPortOpen(false);
-            return;
-        }
-        reader.take(MSComm1.Input());
-        progress.read(i);
-    }
-    // Nothing after the last record: the stream ended where its count said.
-    reader.finish(reader.undecided() && serial::staysQuiet(MSComm1));
-    const std::vector<swipes::SwipeRow>& rows = reader.rows();
+    const std::vector<swipes::SwipeRow>& rows = c.rows;
     QString done = QStringLiteral("正确采集到  %1 條記錄").arg(rows.size());
-    if (reader.unreadable() > 0) {
-        reasons << QStringLiteral("%1 條記錄數据不正确, 未存入").arg(reader.unreadable());
-        done += QStringLiteral(" (%1)").arg(reasons.last());
-    }
+    if (c.unreadable > 0)
+        reasons << QStringLiteral("%1 條記錄數据不正确, 未存入").arg(c.unreadable);
+    if (c.untrusted > 0)
+        reasons << QStringLiteral("%1 條記錄無法確認讀取正确, 未存入").arg(c.untrusted);
+    if (!reasons.isEmpty())
+        done += QStringLiteral(" (%1)").arg(reasons.join(QStringLiteral(", ")));
     done += QStringLiteral("\r\n");
     MSComm1.setInBufferCount(0);
     MSComm1.setOutBufferCount(0);
@@ -267,13 +261,13 @@ void FrmZDCJ::savecollected() {
     const seda::ImportResult result = seda::importFile(app::db);
     // Every import reads the whole file: what it kept is all that is kept.
     keptLines = result.failedBy;
-    keptError = result.error;
+    keptError = result.refusal ? jet::refusalLine(*result.refusal) : result.unwritten;
     for (const auto& [address, n] : result.unreadableBy)
         setAsideLines[address] += n;
     // This controller's lines first, then those of each other it met.
     const int a = collecting;
-    QStringList problems = lineProblems(countOf(result.failedBy, a), countOf(result.unreadableBy, a), result.error);
-    problems << othersProblems({a}, result.failedBy, result.unreadableBy, result.error);
+    QStringList problems = lineProblems(countOf(result.failedBy, a), countOf(result.unreadableBy, a), keptError);
+    problems << othersProblems({a}, result.failedBy, result.unreadableBy, keptError);
     QString text = Lab->text() + QStringLiteral("   已經存入");
     if (!problems.isEmpty())
         text += QStringLiteral(", ") + problems.join(QStringLiteral(", "));

@@ -92,7 +92,7 @@ ImportResult importFile(jet::Database& db) {
                 ++result.unreadableBy[namedAddress(l)];
         } else {
             kept << unreadable;
-            result.error = QStringLiteral("seda.bad");
+            result.unwritten = QStringLiteral("seda.bad");
         }
     }
     const swipes::StoreResult stored = swipes::storeRows(db, rows);
@@ -103,12 +103,11 @@ ImportResult importFile(jet::Database& db) {
     result.stored = stored.stored;
     result.already = stored.already;
     result.failed = int(kept.size());
-    if (!stored.error.isEmpty())
-        result.error = stored.error;
+    result.refusal = stored.refusal;
     if (kept.isEmpty())
         QFile::remove(sedaFile());
-    else if (!writeLines(kept) && result.error.isEmpty())
-        result.error = QStringLiteral("seda.dat");
+    else if (!writeLines(kept) && result.unwritten.isEmpty())
+        result.unwritten = QStringLiteral("seda.dat");
     return result;
 }
 

@@ -37,7 +37,8 @@ struct ImportResult {
     int unreadable = 0;  // lines moved to the side file
     // The same lines by the controller each names (namedAddress).
     std::map<int, int> failedBy, unreadableBy;
-    QString error;    // what went wrong first, when anything did
+    std::optional<jet::DbError> refusal;  // the database's first refusal
+    QString unwritten;  // the file that could not be written (seda.bad, seda.dat)
 };
 // Imports every line of the file, those an earlier run left included, into
 // data; deletes the file when every line is in, otherwise keeps just the

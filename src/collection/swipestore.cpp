@@ -1,12 +1,12 @@
 #include "swipestore.h"
 
+#include "prepared.h"
 #include "recordset.h"
 #include "sqlvalue.h"
 
-#include <QSet>
 #include <algorithm>
+#include <array>
 #include <tuple>
-#include <QStringList>
 
 namespace swipes {
 
@@ -88,45 +88,52 @@ bool isStored(jet::Database& db, const SwipeRow& row) {
     return found;
 }
 
-namespace {
-
-const QString columns = QStringLiteral("insert into data (地址,卡號,日期,時間,flag,flagIO) ");
-
-QString values(const SwipeRow& row) {
-    return QStringLiteral("%1,%2,%3,%4,%5,%6")
-        .arg(sql::number(qint64(row.address)), sql::text(row.card), sql::date(row.date), sql::time(row.time),
-             sql::number(qint64(row.flag)), flagIO(row.flag));
-}
-
-}  // namespace
-
 void insertRow(jet::Database& db, const SwipeRow& row) {
-    db.Execute(columns + QStringLiteral("values (") + values(row) + QLatin1Char(')'));
-}
-
-bool storeIfNew(jet::Database& db, const SwipeRow& row) {
-    // The look-up and the insert in one statement: one seek on the index.
-    return db.Execute(columns + QStringLiteral("select ") + values(row) +
-                      QStringLiteral(" where not exists (select * from data where ") + sameRecord(row) +
-                      QLatin1Char(')')) > 0;
+    db.Execute(QStringLiteral("insert into data (地址,卡號,日期,時間,flag,flagIO) values (%1,%2,%3,%4,%5,%6)")
+                   .arg(sql::number(qint64(row.address)), sql::text(row.card), sql::date(row.date), sql::time(row.time),
+                        sql::number(qint64(row.flag)), flagIO(row.flag)));
 }
 
 namespace {
 
-// Rows at a time in one statement: parsing it once for many rows is what
-// makes a controller's whole memory quick to store into a large table.
-constexpr std::size_t batchSize = 500;
+// A row in the forms data stores: what the duplicate rule compares, ready
+// to bind. Made once a row; each is formatted by hand, as a million of them
+// go through here in a busy site's collection.
+struct StoredForm {
+    QByteArray card;
+    std::array<char, 10> date;  // 2026-12-10
+    std::array<char, 8> time;   // 09:30:00
+    int flag = 0;
+    int address = 0;
+    std::size_t index = 0;      // the row's place in what was given
 
-// Inserts those of the rows that are not stored yet; returns how many.
-int storeBatch(jet::Database& db, const std::vector<SwipeRow>& rows, const std::vector<std::size_t>& which) {
-    QStringList tuples;
-    tuples.reserve(qsizetype(which.size()));
-    for (std::size_t i : which)
-        tuples << QLatin1Char('(') + values(rows[i]) + QLatin1Char(')');
-    return db.Execute(columns + QStringLiteral("select * from (values ") + tuples.join(QLatin1Char(',')) +
-                      QStringLiteral(") as v where not exists (select * from data where 卡號=v.column2 and "
-                                     "日期=v.column3 and 時間=v.column4 and flag=v.column5 and 地址=v.column1)"));
+    auto key() const { return std::tie(card, date, time, flag, address); }
+};
+
+void digits(char* out, int value, int width) {
+    for (int i = width - 1; i >= 0; --i, value /= 10)
+        out[i] = char('0' + value % 10);
 }
+
+StoredForm storedForm(const SwipeRow& row, std::size_t index) {
+    StoredForm f;
+    f.card = row.card.toLatin1();
+    digits(f.date.data(), row.date.year(), 4);
+    f.date[4] = f.date[7] = '-';
+    digits(f.date.data() + 5, row.date.month(), 2);
+    digits(f.date.data() + 8, row.date.day(), 2);
+    digits(f.time.data(), row.time.hour(), 2);
+    f.time[2] = f.time[5] = ':';
+    digits(f.time.data() + 3, row.time.minute(), 2);
+    f.time[6] = f.time[7] = '0';
+    f.flag = row.flag;
+    f.address = row.address;
+    f.index = index;
+    return f;
+}
+
+QByteArray bytesOf(const std::array<char, 10>& a) { return QByteArray(a.data(), qsizetype(a.size())); }
+QByteArray bytesOf(const std::array<char, 8>& a) { return QByteArray(a.data(), qsizetype(a.size())); }
 
 }  // namespace
 
@@ -134,49 +141,45 @@ StoreResult storeRows(jet::Database& db, const std::vector<SwipeRow>& rows) {
     StoreResult result;
     if (rows.empty())
         return result;
-    // The same record twice in one collection (two swipes in one minute) is
-    // one row, as it would be collected one after the other.
-    std::vector<std::size_t> distinct;
-    QSet<QString> seen;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (seen.contains(values(rows[i]))) {
-            ++result.already;
-            continue;
-        }
-        seen.insert(values(rows[i]));
-        distinct.push_back(i);
-    }
-    // In the order of the index on data, so each statement's inserts and
-    // look-ups go to neighbouring pages.
-    const auto key = [&rows](std::size_t i) {
-        const SwipeRow& r = rows[i];
-        return std::make_tuple(r.card, r.date, r.time, r.flag, r.address);
-    };
-    std::sort(distinct.begin(), distinct.end(), [&](std::size_t x, std::size_t y) { return key(x) < key(y); });
+    std::vector<StoredForm> forms;
+    forms.reserve(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        forms.push_back(storedForm(rows[i], i));
+    // In the order of the index on data, so the look-ups and inserts go to
+    // neighbouring pages; and the same record twice in one collection (two
+    // swipes in one minute) is one row, as it would be collected one after
+    // the other.
+    static const std::array<QByteArray, 5> flagTexts = {QByteArray(), frames::flagText(1).toUtf8(), frames::flagText(2).toUtf8(),
+                                                        frames::flagText(3).toUtf8(), frames::flagText(4).toUtf8()};
+    std::stable_sort(forms.begin(), forms.end(), [](const StoredForm& x, const StoredForm& y) { return x.key() < y.key(); });
     try {
         jet::Transaction whole(db);
-        for (std::size_t from = 0; from < distinct.size(); from += batchSize) {
-            const std::vector<std::size_t> batch(distinct.begin() + std::ptrdiff_t(from),
-                                                 distinct.begin() + std::ptrdiff_t(std::min(distinct.size(), from + batchSize)));
-            try {
-                const int stored = storeBatch(db, rows, batch);
-                result.stored += stored;
-                result.already += int(batch.size()) - stored;
+        // The look-up and the insert in one statement: one seek on the index.
+        jet::Prepared insert(db, QStringLiteral("insert into data (地址,卡號,日期,時間,flag,flagIO) select ?1,?2,?3,?4,?5,?6 "
+                                                "where not exists (select * from data where 卡號=?2 and 日期=?3 and "
+                                                "時間=?4 and flag=?5 and 地址=?1)"));
+        for (std::size_t i = 0; i < forms.size(); ++i) {
+            const StoredForm& f = forms[i];
+            if (i > 0 && forms[i - 1].key() == f.key()) {
+                ++result.already;
                 continue;
-            } catch (const jet::DbError&) {
-                // The statement took itself back; row by row finds the rows refused.
             }
-            for (std::size_t i : batch) {
-                try {
-                    if (storeIfNew(db, rows[i]))
-                        ++result.stored;
-                    else
-                        ++result.already;
-                } catch (const jet::DbError& e) {
-                    result.failedRows.push_back(i);
-                    if (result.error.isEmpty())
-                        result.error = jet::refusalLine(e);
-                }
+            insert.bind(1, qint64(f.address));
+            insert.bind(2, f.card);
+            insert.bind(3, bytesOf(f.date));
+            insert.bind(4, bytesOf(f.time));
+            insert.bind(5, qint64(f.flag));
+            // A flag outside 1..4 has no lock-and-direction text: the column stays empty.
+            if (f.flag >= 1 && f.flag <= 4)
+                insert.bind(6, flagTexts[std::size_t(f.flag)]);
+            else
+                insert.bindNull(6);
+            try {
+                (insert.execute() > 0 ? result.stored : result.already) += 1;
+            } catch (const jet::DbError& e) {
+                result.failedRows.push_back(f.index);
+                if (!result.refusal)
+                    result.refusal = e;
             }
         }
         whole.Commit();
@@ -184,8 +187,9 @@ StoreResult storeRows(jet::Database& db, const std::vector<SwipeRow>& rows) {
         result = StoreResult{};
         for (std::size_t i = 0; i < rows.size(); ++i)
             result.failedRows.push_back(i);
-        result.error = jet::refusalLine(e);
+        result.refusal = e;
     }
+    std::sort(result.failedRows.begin(), result.failedRows.end());
     return result;
 }
 

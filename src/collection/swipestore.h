@@ -45,14 +45,12 @@ std::optional<SwipeRow> decodeRecord(const QByteArray& bytes, int address, OutOf
 bool isStored(jet::Database& db, const SwipeRow& row);
 // One insert naming the six columns; flagIO follows flag.
 void insertRow(jet::Database& db, const SwipeRow& row);
-// The insert unless the row is stored already; true when it was new.
-bool storeIfNew(jet::Database& db, const SwipeRow& row);
 
 struct StoreResult {
     int stored = 0;                      // new rows written
     int already = 0;                     // found stored before
     std::vector<std::size_t> failedRows; // indexes of the rows the database refused
-    QString error;                       // the first failure, in the words shown to the operator
+    std::optional<jet::DbError> refusal; // the first failure
     int failed() const { return int(failedRows.size()); }
 };
 // Stores the rows not stored yet in one transaction. A row the database

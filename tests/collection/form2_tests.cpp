@@ -194,8 +194,8 @@ TEST_F(ManualCollection, AShortRecordShiftsNoInventedSwipeIntoData) {
     EXPECT_EQ(w.grid->rowCount(), 1);
     EXPECT_EQ(labtext(), counts(1, 3));
     EXPECT_EQ(label4(), QStringLiteral("第 3 條記錄無法讀取, 采集停在這條記錄, 有 1 條記錄沒有正确采集到, "
-                                       "有 1 條記錄數据不正确, 無法讀取, 重新采集也會停在這條記錄, "
-                                       "請不要清空該門禁控制器存儲器中的數据!"));
+                                       "有 1 條記錄數据不正确, 無法讀取, 請重新采集 (可能還會停在這條記錄), "
+                                       "不要清空該門禁控制器存儲器中的數据!"));
 }
 
 // A record kept a byte too long puts every later read a byte early. At
@@ -213,7 +213,27 @@ TEST_F(ManualCollection, RecordsReadOutOfStepAreNeverStoredNorIsTheClearAdvised)
     EXPECT_EQ(dataRows(), expectedRows(0, {records.begin(), records.begin() + 30}));
     EXPECT_EQ(w.grid->rowCount(), 30);
     EXPECT_EQ(labtext(), counts(30, 200));
-    EXPECT_EQ(label4(), QStringLiteral("有 170 條記錄數据不正确, 無法讀取, 請重新采集, 不要清空該門禁控制器存儲器中的數据!"));
+    EXPECT_EQ(label4(), QStringLiteral("有 158 條記錄數据不正确, 無法讀取, 有 12 條記錄無法確認讀取正确, 未存入, "
+                                       "請重新采集, 不要清空該門禁控制器存儲器中的數据!"));
+}
+
+// At address 0 a record's unused last byte reads as the address of one that
+// starts a byte early, and a minute 01 to 04 as its flag: the record swiped
+// at 08:02 could as well be the bytes of one kept long after one kept short,
+// had that one's clock gone wrong. It is stored; the clear is not advised.
+TEST_F(ManualCollection, ARecordThatCouldBeAShiftedReadIsStoredButTheClearNotAdvised) {
+    addDoors({0});
+    const QDate day(2026, 12, 10);
+    const std::vector<ctlsim::Record> records = {record("000001", QDateTime(day, QTime(8, 0)), 1),
+                                                 record("000002", QDateTime(day, QTime(8, 2)), 2),
+                                                 record("000003", QDateTime(day, QTime(8, 30)), 3)};
+    holdRecords(0, records);
+    Form2& w = open();
+    w.ctext->setCurrentText(QStringLiteral("0"));
+    collect();
+    EXPECT_EQ(dataRows(), expectedRows(0, records));
+    EXPECT_EQ(labtext(), counts(3, 3));
+    EXPECT_EQ(label4(), QStringLiteral("有 1 條記錄無法確定不是錯位讀出的 (已存入), 請不要清空該門禁控制器存儲器中的數据!"));
 }
 
 TEST_F(ManualCollection, ALineOfNothingButOneByteStoresNothingAndAdvisesNoClear) {
@@ -226,8 +246,10 @@ TEST_F(ManualCollection, ALineOfNothingButOneByteStoresNothingAndAdvisesNoClear)
     EXPECT_EQ(label4(), QStringLiteral("有 %1 條記錄數据不正确, 無法讀取, 請重新采集, 不要清空該門禁控制器存儲器中的數据!").arg(announced));
 }
 
-// Such a record stops the reading where it is, at every collection: the
-// window says which, and that collecting again gets no further.
+// Such a record stops the reading where it is, at every collection; a byte
+// lost on the line stops it once, and the window can't tell the two apart:
+// it says which record, that collecting again may stop there too, and not
+// to clear.
 TEST_F(ManualCollection, ARecordTheControllerKeepsUnreadableStopsEveryCollectionThere) {
     const struct {
         const char* fault;
@@ -249,11 +271,44 @@ TEST_F(ManualCollection, ARecordTheControllerKeepsUnreadableStopsEveryCollection
             EXPECT_EQ(dataRows(), expectedRows(5, {records.begin(), records.begin() + 100})) << c.fault;
             EXPECT_EQ(labtext(), counts(100, 200)) << c.fault;
             EXPECT_EQ(label4(), QStringLiteral("第 101 條記錄無法讀取, 采集停在這條記錄, 有 100 條記錄沒有正确采集到, "
-                                               "重新采集也會停在這條記錄, 請不要清空該門禁控制器存儲器中的數据!"))
+                                               "請重新采集 (可能還會停在這條記錄), 不要清空該門禁控制器存儲器中的數据!"))
                 << c.fault << " " << attempt;
             EXPECT_TRUE(w.cdok->isEnabled());
         }
     }
+}
+
+// A byte lost on the line stops one collection as a record kept short
+// would stop every one: the window can't tell which, so it says collecting
+// again may stop there; here the next collection reads them all.
+TEST_F(ManualCollection, AByteLostOnTheLineStopsOneCollectionAndTheNextReadsAll) {
+    const auto records = ctlsim::sampleRecords(5, 50, QDate(2026, 12, 10));
+    holdRecords(5, records);
+    const auto bcd = [](int v) { return char((v / 10) * 16 + v % 10); };
+    QByteArray stream = header(5, 50);
+    for (const auto& r : records) {
+        QByteArray b(1, char(5));
+        for (int i = 0; i < 6; i += 2)
+            b += bcd(r.card.mid(i, 2).toInt());
+        for (int v : {r.when.date().year() % 100, r.when.date().month(), r.when.date().day(), r.when.time().hour(),
+                      r.when.time().minute()})
+            b += bcd(v);
+        b += char(r.flag);
+        b += char(0);
+        stream += b;
+    }
+    stream.remove(3 + 19 * 11 + 4, 1);  // a byte of the 20th record's date
+    sim->scriptNext(0x11, script([&](ctlsim::Script& s) { s.reply = stream; }));
+    open();
+    collect();
+    EXPECT_EQ(dataRows(), expectedRows(5, {records.begin(), records.begin() + 19}));
+    EXPECT_TRUE(label4().startsWith(QStringLiteral("第 21 條記錄無法讀取, 采集停在這條記錄"))) << label4().toStdString();
+    EXPECT_TRUE(label4().endsWith(QStringLiteral("請重新采集 (可能還會停在這條記錄), 不要清空該門禁控制器存儲器中的數据!")))
+        << label4().toStdString();
+    collect();
+    EXPECT_EQ(dataRows(), expectedRows(5, records));
+    EXPECT_EQ(labtext(), counts(50, 50));
+    EXPECT_EQ(label4(), advice);
 }
 
 TEST_F(ManualCollection, ARefusedStoreSaysWhyInTheSystemsWords) {

@@ -1,6 +1,7 @@
 // The unattended collection over every controller of doors.
 #include "collectionline.h"
 #include "form2.h"
+#include "records.h"
 #include "frmzdcj.h"
 #include "runlog.h"
 #include "sedafile.h"
@@ -160,7 +161,7 @@ TEST_F(UnattendedCollection, RecordsReadOutOfStepAreNeverStored) {
         const char* why;
     } cases[] = {
         {0, [](auto& r) { r[29].lengthChange = 1; }, [](const auto& r) { return std::vector<ctlsim::Record>(r.begin(), r.begin() + 30); },
-         "170 條記錄數据不正确, 未存入"},
+         "158 條記錄數据不正确, 未存入, 12 條記錄無法確認讀取正确, 未存入"},
         {5, [](auto& r) { r[100].addressByte = 9; },
          [](const auto& r) {
              auto kept = r;
@@ -208,6 +209,102 @@ TEST_F(UnattendedCollection, TheLastRecordsReadOutOfStepAreNotStoredEither) {
     manual.ctext->setCurrentText(QStringLiteral("0"));
     QTest::mouseClick(manual.cdok, Qt::LeftButton);
     EXPECT_EQ(dataRows(), inStep);
+}
+
+// Records kept a byte too long or too short, alone or in pairs that put the
+// stream back in step, near its start and near its end: neither collector
+// stores a row the controller never held, nor is the clear advised or the
+// run said whole.
+TEST_F(UnattendedCollection, NeitherCollectorStoresARowTheControllerNeverHeld) {
+    const QDate day(2026, 12, 10);
+    // The second short record of a pair at address 1 reads as card 123426,
+    // 2012-09-08 03:01 when taken a byte early.
+    std::vector<ctlsim::Record> shortPair = {record(QStringLiteral("000001"), QDateTime(day, QTime(8, 0)), 1),
+                                             record(QStringLiteral("011234"), QDateTime(QDate(2026, 12, 9), QTime(8, 3)), 1),
+                                             record(QStringLiteral("000003"), QDateTime(day, QTime(9, 0)), 2),
+                                             record(QStringLiteral("000004"), QDateTime(day, QTime(9, 30)), 3)};
+    shortPair[0].lengthChange = shortPair[1].lengthChange = -1;
+    // Between a long record and a short one at address 0, the read of the
+    // short one (card 001234, 2026-12-09 08:03) is card 000012 with month 26
+    // (1999-01-01 or 1934-01-12 once mended) at 09:08, flag 3.
+    std::vector<ctlsim::Record> longShort = {record(QStringLiteral("000001"), QDateTime(day, QTime(8, 0)), 1),
+                                             record(QStringLiteral("000002"), QDateTime(day, QTime(8, 1)), 2),
+                                             record(QStringLiteral("001234"), QDateTime(QDate(2026, 12, 9), QTime(8, 3)), 4),
+                                             record(QStringLiteral("000004"), QDateTime(day, QTime(9, 30)), 3)};
+    longShort[1].lengthChange = 1;
+    longShort[2].lengthChange = -1;
+    const auto faulty = [](int address, int count, std::initializer_list<std::pair<int, int>> faults) {
+        auto records = ctlsim::sampleRecords(address, count, QDate(2026, 12, 10));
+        for (const auto& [at, change] : faults)
+            records[std::size_t(at - 1)].lengthChange = change;
+        return records;
+    };
+    const struct {
+        const char* what;
+        int address;
+        std::vector<ctlsim::Record> records;
+        bool whole = false;  // every read is in step: all stored, the clear advised
+    } cases[] = {
+        {"a long and a short record at address 0", 0, longShort},
+        {"a long and a short record among many at address 0", 0, faulty(0, 30, {{12, 1}, {13, -1}})},
+        {"two short records at address 1", 1, shortPair},
+        {"a long and a short record at the start", 0, faulty(0, 30, {{1, 1}, {2, -1}})},
+        {"a short and a long record at the start", 2, faulty(2, 30, {{1, -1}, {2, 1}})},
+        {"a long and a short record at the end", 0, faulty(0, 30, {{29, 1}, {30, -1}})},
+        {"the second last record long", 3, faulty(3, 30, {{29, 1}})},
+        {"the last record long", 3, faulty(3, 30, {{30, 1}}), true},
+    };
+    for (const auto& c : cases) {
+        openDb().Execute(QStringLiteral("delete * from doors"));
+        addDoors({c.address});
+        holdRecords(c.address, c.records);
+        const QStringList held = expectedRows(c.address, c.records);
+        const auto onlyHeld = [&](const char* collector) {
+            for (const QString& row : dataRows())
+                EXPECT_TRUE(held.contains(row)) << c.what << ", " << collector << ": " << row.toStdString();
+            if (c.whole)
+                EXPECT_EQ(dataRows(), held) << c.what << ", " << collector;
+            else
+                EXPECT_LT(dataRows().size(), held.size()) << c.what << ", " << collector;
+        };
+        run();
+        onlyHeld("daily run");
+        EXPECT_EQ(app::cjoutcome.contains(QStringLiteral("已全部采集")), c.whole) << c.what << ": " << app::cjoutcome.toStdString();
+        openDb().Execute(QStringLiteral("delete * from data"));
+
+        Form2 manual;
+        manual.Form_Load();
+        manual.show();
+        manual.ctext->setCurrentText(QString::number(c.address));
+        QTest::mouseClick(manual.cdok, Qt::LeftButton);
+        onlyHeld("數據采集");
+        EXPECT_EQ(manual.Label4->text().contains(QStringLiteral("不要清空")), !c.whole)
+            << c.what << ": " << manual.Label4->text().toStdString();
+        openDb().Execute(QStringLiteral("delete * from data"));
+    }
+}
+
+// A record the controller keeps a byte short leaves the stream a byte short
+// of its count: every daily run ends there and stores none of the
+// controller's records, and says so; 數據采集 stores those before it.
+TEST_F(UnattendedCollection, ARecordKeptShortSaysTheRunWillKeepFailingAndWhatCollectsTheRest) {
+    addDoors({5});
+    auto records = ctlsim::sampleRecords(5, 40, QDate(2026, 12, 10));
+    records[19].lengthChange = -1;
+    holdRecords(5, records);
+    for (int day = 1; day <= 2; ++day) {
+        run();
+        EXPECT_EQ(count(QStringLiteral("data")), 0);
+        expectOutcome(app::cjoutcome, QStringLiteral("門禁控制器 5: 數据輸出故障! 記錄數据比控制器所報的少了 1 個字節, "
+                                                     "該門禁控制器有記錄保存得不完整, 自動采集每次都會在此失敗, "
+                                                     "請用數據采集采集它之前的記錄"));
+    }
+    Form2 manual;
+    manual.Form_Load();
+    manual.show();
+    manual.ctext->setCurrentText(QStringLiteral("5"));
+    QTest::mouseClick(manual.cdok, Qt::LeftButton);
+    EXPECT_EQ(dataRows(), expectedRows(5, {records.begin(), records.begin() + 20}));
 }
 
 // Each line of seda.dat is told of under the controller whose record it

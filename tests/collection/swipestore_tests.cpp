@@ -73,25 +73,26 @@ TEST(RecordDecoding, EachCollectorMendsOutOfRangeValuesByItsOwnRule) {
 TEST(RecordReading, OnlyWhatTheStreamShowsInStepBecomesARow) {
     const struct {
         const char* stream;
-        bool endsInStep;
+        bool endsClean;
         const char* rows;
-        int unreadable;
+        int unreadable, untrusted;
     } cases[] = {
-        {"GGG", false, "012", 0},
-        // After a record that can't be read, three good ones in a row show
-        // the stream back in step.
-        {"GGBGGGG", false, "013456", 1},
-        {"GBGGOGGG", false, "0567", 4},
-        // Fewer before the end count only when nothing came after the last.
-        {"GBGG", false, "0", 3},
-        {"GBGG", true, "023", 1},
-        // An odd stamp is mended once a good record, or a clean end, shows it read in step.
-        {"GOOG", false, "0123", 0},
-        {"GOBGGG", false, "0345", 2},
-        {"GO", false, "0", 1},
-        {"GO", true, "01", 0},
-        {"OO", true, "01", 0},
-        {"BOGGG", true, "234", 2},
+        {"GGG", false, "012", 0, 0},
+        // After a record that can't be read, the reads up to the next such
+        // one are in step when several good ones in a row are among them.
+        {"GGBGGGG", false, "013456", 1, 0},
+        {"GBGGOGGG", false, "0234567", 1, 0},
+        // Fewer count only when the stream ended where its count said.
+        {"GBGG", false, "0", 1, 2},
+        {"GBGG", true, "023", 1, 0},
+        // An odd stamp is mended when the stream goes on in step after it, or ends clean.
+        {"GOOG", false, "0123", 0, 0},
+        {"GOBGGG", false, "0345", 1, 1},
+        {"GO", false, "0", 0, 1},
+        {"GO", true, "01", 0, 0},
+        {"OO", true, "01", 0, 0},
+        {"BOGGG", true, "1234", 1, 0},
+        {"BOGB", true, "", 2, 2},
     };
     for (const auto& c : cases) {
         swipes::RecordReader reader(7, OutOfRange::EachField);
@@ -102,12 +103,13 @@ TEST(RecordReading, OnlyWhatTheStreamShowsInStepBecomesARow) {
                         : stream[i] == 'O' ? bytes({0, 0, card, 0x26, 0x13, 0x10, 0x09, 0x30, 1})
                                            : bytes({0, 0, card, 0x26, 0x12, 0x10, 0x09, 0x30, 0x50}));
         }
-        reader.finish(c.endsInStep);
+        reader.finish(c.endsClean);
         QString rows;
         for (const auto& row : reader.rows())
             rows += QString::number(row.card.toInt() - 10);
-        EXPECT_EQ(rows, QString::fromLatin1(c.rows)) << c.stream << " " << c.endsInStep;
-        EXPECT_EQ(reader.unreadable(), c.unreadable) << c.stream << " " << c.endsInStep;
+        EXPECT_EQ(rows, QString::fromLatin1(c.rows)) << c.stream << " " << c.endsClean;
+        EXPECT_EQ(reader.unreadable(), c.unreadable) << c.stream << " " << c.endsClean;
+        EXPECT_EQ(reader.untrusted(), c.untrusted) << c.stream << " " << c.endsClean;
     }
 }
 
@@ -157,7 +159,8 @@ TEST_F(RecordStore, ARowTheDatabaseRefusesIsCountedAndTheOthersStay) {
     const auto result = swipes::storeRows(db, {row("000001", 5), row("999999", 5), row("000003", 5)});
     EXPECT_EQ(result.stored, 2);
     ASSERT_EQ(result.failedRows, (std::vector<std::size_t>{1}));
-    EXPECT_TRUE(result.error.contains(QStringLiteral("refused"))) << result.error.toStdString();
+    ASSERT_TRUE(result.refusal);
+    EXPECT_EQ(result.refusal->reason(), QStringLiteral("refused"));
     EXPECT_EQ(count(QStringLiteral("data")), 2);
 }
 
@@ -186,8 +189,8 @@ TEST_F(RecordStore, AnImportKeepsExactlyTheLinesThatFailed) {
     EXPECT_EQ(result.stored, 2);
     EXPECT_EQ(result.failed, 1);
     EXPECT_EQ(result.unreadable, 1);
-    EXPECT_FALSE(result.error.contains(QStringLiteral("insert"))) << result.error.toStdString();
-    EXPECT_TRUE(result.error.contains(QStringLiteral("refused"))) << result.error.toStdString();
+    ASSERT_TRUE(result.refusal);
+    EXPECT_EQ(result.refusal->reason(), QStringLiteral("refused"));
     // The line the database refused waits for the next run; the one no run
     // can read is set aside.
     EXPECT_EQ(fileText(seda::sedaFile()), seda::line(row("999999", 5)) + QStringLiteral("\r\n"));

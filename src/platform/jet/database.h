@@ -54,6 +54,7 @@ private:
     friend std::unique_ptr<OrderedRows> openOrderedRows(const Database&, const QString&);
     friend std::unique_ptr<OrderedRows> sameRows(const OrderedRows&, const Database&);
     friend class LockNotAwaited;
+    friend class Prepared;
     explicit Database(std::shared_ptr<Connection> c) : conn(std::move(c)) {}
     Connection& connection() const;
     std::shared_ptr<Connection> conn;
