@@ -580,17 +580,21 @@ TEST_F(Personnel, EnterMovesToTheNextEntryAndTabReachesEveryButton)
     EXPECT_TRUE(dialogs.messages.empty());
 }
 
-// Digits typed the moment the window opens go into the card box; Enter
-// then looks the card up instead of adding nobody.
+// Digits typed the moment the window opens go into the card box, over the
+// number of the person shown; Enter then looks the card up instead of
+// adding nobody.
 TEST_F(Personnel, OpensWithTheFocusInTheCardBox)
 {
     open();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.data()));
+    ASSERT_EQ(window->Tkh->text(), "000010");  // the first row's person
     EXPECT_EQ(QApplication::focusWidget(), window->Tkh);
-    testsupport::typeAsKeyboard("000010");
+    testsupport::typeAsKeyboard("000100");
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    EXPECT_EQ(window->Tkh->text(), "000010");
-    EXPECT_EQ(window->Txm->text(), "Ann O'Neil");
+    EXPECT_EQ(window->Tkh->text(), "000100");
+    EXPECT_EQ(window->Txm->text(), "李百");
+    EXPECT_EQ(window->Tfh->text(), "");
+    EXPECT_EQ(QApplication::focusWidget(), window->Tfh);
     EXPECT_TRUE(dialogs.messages.empty());
 }
 

@@ -46,8 +46,9 @@ Frmxg::Frmxg(QWidget* parent) : QDialog(parent)
     buildControls();
     Form_Load();
     // The card number comes first: digits typed the moment the window opens
-    // go there, not to the tool bar's first button.
+    // go there, over the number shown, not to the tool bar's first button.
     Tkh->setFocus();
+    Tkh->selectAll();
 }
 
 // Controls stand at fixed places, as the window was drawn to fit an

@@ -69,13 +69,16 @@ void Frmxg::keyPressEvent(QKeyEvent* event)
 }
 
 // At six digits the next key (Enter, say) looks the person up and moves on;
-// before that only digits and Backspace are taken.
+// before that only digits and Backspace are taken. A digit typed over the
+// whole number selected starts a new one: taken as a seventh, it would look
+// the shown person up again and send the rest of the number to the next box.
 bool Frmxg::tkhKey(QKeyEvent* key)
 {
     if (!ui::typesCharacter(key))
         return false;
     const bool backspace = key->key() == Qt::Key_Backspace;
-    if (Tkh->text().trimmed().size() >= 6) {
+    const bool overTheWhole = Tkh->hasSelectedText() && Tkh->selectedText() == Tkh->text();
+    if (Tkh->text().trimmed().size() >= 6 && !(overTheWhole && ui::typesDigit(key))) {
         if (backspace)
             return false;
         lookUpTypedCard();
