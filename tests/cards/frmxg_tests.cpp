@@ -14,6 +14,8 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QFile>
 #include <QClipboard>
 #include <QComboBox>
@@ -306,6 +308,37 @@ TEST_F(Personnel, PhotoChoiceCancelAndUnreadableFile)
     window->Command5_Click();
     EXPECT_TRUE(window->pendingPhoto().isEmpty());
     EXPECT_TRUE(!window->Picture1->hasPicture());
+}
+
+// The dialog offers every kind of picture the photo box shows, under a
+// name rather than its raw patterns.
+TEST_F(Personnel, ThePhotoDialogOffersEveryKindOfPictureThatShows)
+{
+    open();
+    window->Command5_Click();
+    ASSERT_EQ(dialogs.fileRequests.size(), 1u);
+    const QString filter = dialogs.fileRequests.back().filter;
+    const qsizetype open = filter.indexOf(QLatin1Char('('));
+    ASSERT_GT(open, 0) << filter.toStdString();
+    EXPECT_FALSE(filter.left(open).contains(QLatin1Char('*'))) << filter.toStdString();
+    const QStringList patterns =
+        filter.mid(open + 1).chopped(1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    for (const char* kind : {"png", "jpg", "bmp", "gif"}) {
+        const QString name = file(QStringLiteral("photo.%1").arg(QLatin1String(kind)));
+        bool offered = false;
+        for (const QString& pattern : patterns)
+            offered = offered || QRegularExpression(QRegularExpression::wildcardToRegularExpression(pattern))
+                                     .match(QFileInfo(name).fileName()).hasMatch();
+        EXPECT_TRUE(offered) << kind;
+        if (QString::fromLatin1(kind) == u"gif")
+            continue;  // Qt writes no GIF
+        QImage img(8, 8, QImage::Format_RGB32);
+        img.fill(Qt::blue);
+        ASSERT_TRUE(img.save(name)) << kind;
+        dialogs.chooseFile(name);
+        window->Command5_Click();
+        EXPECT_TRUE(window->Picture1->hasPicture()) << kind;
+    }
 }
 
 // The colour in the middle of the photo box, or nothing when it is empty.
