@@ -2,6 +2,7 @@
 #include "linelender.h"
 #include "listview.h"
 #include "serialport.h"
+#include "silentswipes.h"
 
 #include <QDialog>
 #include <QString>
@@ -78,6 +79,7 @@ private:
     int polledAddress = -1;
     int lock1Row = -1, lock2Row = -1;
     short busy = 0;
+    SilentSwipes silentSwipes;
     QTimer clockTick;
     LineLender lender{Timer1, [this] { stopPolling(); }, [this] { openLine(); }};
 };
