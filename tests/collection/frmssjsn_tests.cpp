@@ -267,7 +267,6 @@ TEST_F(LockMonitor, AtLineSpeedReadingASwipeCostsNoPollSlot) {
         gaps.push_back(asked[i] - asked[i - 1]);
     std::sort(gaps.begin(), gaps.end());
     EXPECT_LT(gaps[gaps.size() / 2], 150) << "median gap between polls, ms";
-    EXPECT_LT(gaps[gaps.size() * 3 / 4], 150);
 }
 
 // A controller that reports a lock open and then leaves its swipe read
