@@ -17,8 +17,9 @@ class QToolBar;
 // The lock and swipe monitor: one row per present lock of every
 // controller, showing whether the lock is open or closed and who last
 // passed it. Polls one controller per tick for its locks; a controller
-// reporting a lock open is asked for its swipe, which is acknowledged and
-// shown in the row of the lock it passed. Stores nothing. The port stays
+// reporting a lock open is asked for its swipe (one that left its last
+// swipe read unanswered only in its turn: SilentSwipes), which is
+// acknowledged and shown in the row of the lock it passed. Stores nothing. The port stays
 // open while the window is shown.
 class FrmssjsN : public QDialog {
     Q_OBJECT
