@@ -3,7 +3,9 @@
 // card issued at a controller (200 000 faka rows). What a full round of the
 // 100 ms poll takes, and the CPU the window's thread uses meanwhile, with
 // every lock closed and with a swipe waiting at every controller; and one
-// holder's lookup by physical number.
+// holder's lookup by physical number. Then the lock monitor's round over 20
+// controllers with a swipe waiting at each against the same round with
+// every lock closed, alternated in one run, with the ratio of the two.
 #include "app.h"
 #include "dbfile.h"
 #include "frames.h"
@@ -15,6 +17,7 @@
 #include "simulator.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QEventLoop>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -88,13 +91,22 @@ void runUntil(ctlsim::Simulator& sim, std::uint8_t command, std::size_t frames) 
     loop.exec();
 }
 
-void pendingSwipes(ctlsim::Simulator& sim, bool on) {
+// The controllers the monitors poll: the first n, each with two locks.
+void useControllers(int n) {
+    app::db.Execute(QStringLiteral("delete * from doors"));
+    for (int a = 0; a < n; ++a)
+        app::db.Execute(QStringLiteral("insert into doors (地址,namedr1,dtype1,namedr2,dtype2) "
+                                       "values (%1,'大堂入口%1','玻','後門%1','鐵')").arg(a));
+}
+
+// Every lock closed, or lock 1 open everywhere with `swipes` swipes waiting.
+void pendingSwipes(ctlsim::Simulator& sim, bool on, int swipes = 1) {
     for (int a = 0; a < controllers; ++a)
         sim.edit(a, [&](ctlsim::Controller& c) {
             c.swipes.clear();
             c.lockStateOverride = on ? 0x24 : 0x22;
-            if (on)
-                c.swipes.push_back(ctlsim::Swipe{physical((a * 1999) % people), 1});
+            for (int i = 0; on && i < swipes; ++i)
+                c.swipes.push_back(ctlsim::Swipe{physical((a * 1999 + i) % people), 1 + i % 2});
         });
 }
 
@@ -102,6 +114,7 @@ void pendingSwipes(ctlsim::Simulator& sim, bool on) {
 template <class Window>
 void round(benchmark::State& state, std::uint8_t command, bool swipes) {
     Site& site = largeSite();
+    useControllers(controllers);
     Window window;
     if constexpr (std::is_same_v<Window, FrmssjsN>)
         window.Form_Load();
@@ -136,6 +149,50 @@ void swipeDisplayRoundASwipeEverywhere(benchmark::State& state) {
     round<FrmSSXX>(state, frames::cmdReadSwipe, true);
 }
 BENCHMARK(swipeDisplayRoundASwipeEverywhere)->Unit(benchmark::kSecond)->Iterations(3)->UseRealTime();
+
+// The lock monitor's round over 20 controllers at the line's pace, from the
+// line's own times of its lock-state reads: with a swipe waiting at every
+// controller (B) against every lock closed (A), ABAB in one window. Each
+// measured round is the second after the change, wholly in its state.
+void lockMonitorRoundSwipesAgainstClosed(benchmark::State& state) {
+    constexpr int polled = 20, pairs = 6;
+    Site& site = largeSite();
+    useControllers(polled);
+    FrmssjsN window;
+    window.Form_Load();
+    window.show();
+    std::vector<double> closed, swiping;
+    const auto measure = [&](bool swipes) {
+        pendingSwipes(*site.sim, swipes, 3);
+        site.sim->clearReceived();
+        runUntil(*site.sim, frames::cmdReadLockState, 2 * polled + 1);
+        const std::vector<QByteArray> received = site.sim->received();
+        const std::vector<qint64> times = site.sim->receivedTimes();
+        std::vector<qint64> polls;
+        for (std::size_t i = 0; i < received.size(); ++i)
+            if (std::uint8_t(received[i][2]) == frames::cmdReadLockState)
+                polls.push_back(times[i]);
+        return double(polls[2 * polled] - polls[polled]) / 1000;
+    };
+    for (auto _ : state) {
+        for (int i = 0; i < pairs; ++i) {
+            closed.push_back(measure(false));
+            swiping.push_back(measure(true));
+        }
+    }
+    window.close();
+    const auto report = [&](const char* name, std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        state.counters[std::string(name) + "_min_s"] = v.front();
+        state.counters[std::string(name) + "_median_s"] = v[v.size() / 2];
+        state.counters[std::string(name) + "_max_s"] = v.back();
+        return v[v.size() / 2];
+    };
+    const double a = report("closed", closed);
+    const double b = report("swipes", swiping);
+    state.counters["ratio_swipes_to_closed"] = b / a;
+}
+BENCHMARK(lockMonitorRoundSwipesAgainstClosed)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 void holderLookup(benchmark::State& state) {
     largeSite();

@@ -36,9 +36,6 @@ constexpr Column columns[] = {
 enum { cardColumn = 3, nameColumn, departmentColumn, jobColumn, directionColumn, timeColumn };
 constexpr int twipsPerPixel = 15;
 constexpr int swipeWaitSeconds = 3;
-// A swipe reply has room for its nine-byte record and four bytes after it;
-// a longer one is malformed, whatever its first bytes say.
-constexpr int longestSwipeReply = 13;
 
 QString stateText(int state) {
     switch (state) {
@@ -218,6 +215,8 @@ void FrmssjsN::Timer1_Timer() {
             (lockRowTable[k].lock == 1 ? lock1Row : lock2Row) = int(k) + 1;
     polledAddress = address;
     pollPosition = (pollPosition + 1) % controllerList.size();
+    if (pollPosition == 0)
+        silentSwipes.roundEnded();
     // No event for what is left of the last reply while the frame goes out.
     Comm.setRThreshold(0);
     emptyBuffers(Comm);
@@ -243,6 +242,8 @@ void FrmssjsN::Comm_OnComm() {
 }
 
 void FrmssjsN::readSwipe() {
+    if (!silentSwipes.mayAsk(polledAddress))
+        return;
     QPointer<FrmssjsN> alive(this);
     if (!controller::sendFrame(Comm, frames::ReadSwipeFrame(polledAddress))) {
         if (alive)
@@ -250,27 +251,21 @@ void FrmssjsN::readSwipe() {
         return;
     }
     const serial::Stopwatch sent;
-    // Its length is judged once it has all come. False too when the window
-    // closed the port meanwhile: then nothing more.
-    const bool complete = serial::waitForWhole(Comm, 9, swipeWaitSeconds, serial::Limit::AtLeast, sent);
+    // Nothing more when the window closed the port meanwhile.
+    const SwipeReply reply = takeSwipeReply(Comm, polledAddress, QByteArray(), swipeWaitSeconds, sent);
     if (!alive)
         return;
-    if (!complete) {
+    silentSwipes.answered(polledAddress, reply.outcome != SwipeReply::unanswered);
+    if (reply.outcome != SwipeReply::swipe) {
         if (Comm.PortOpen())
             emptyBuffers(Comm);
         return;
     }
-    const QByteArray reply = Comm.Input();
-    const auto swipe =
-        reply.size() <= longestSwipeReply ? frames::decodeSwipe(reply, polledAddress) : std::nullopt;
-    if (!swipe) {
-        emptyBuffers(Comm);
-        return;
-    }
-    controller::AckSwipe(Comm, std::uint8_t(reply[0]));
+    const frames::SwipeRecord& swipe = reply.record;
+    controller::AckSwipe(Comm, polledAddress);
     int row = -1;
     QString direction;
-    switch (swipe->flag) {
+    switch (swipe.flag) {
     case 1: row = lock1Row; direction = QStringLiteral("進門"); break;
     case 2: row = lock1Row; direction = QStringLiteral("出門"); break;
     case 3: row = lock2Row; direction = QStringLiteral("進門"); break;
@@ -278,7 +273,7 @@ void FrmssjsN::readSwipe() {
     default: return;
     }
     if (row != -1)
-        showSwipe(row, swipe->physical, direction);
+        showSwipe(row, swipe.physical, direction);
 }
 
 void FrmssjsN::showState(int row, int state) {

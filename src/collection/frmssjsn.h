@@ -2,6 +2,7 @@
 #include "linelender.h"
 #include "listview.h"
 #include "serialport.h"
+#include "silentswipes.h"
 
 #include <QDialog>
 #include <QString>
@@ -16,8 +17,9 @@ class QToolBar;
 // The lock and swipe monitor: one row per present lock of every
 // controller, showing whether the lock is open or closed and who last
 // passed it. Polls one controller per tick for its locks; a controller
-// reporting a lock open is asked for its swipe, which is acknowledged and
-// shown in the row of the lock it passed. Stores nothing. The port stays
+// reporting a lock open is asked for its swipe (one that left its last
+// swipe read unanswered only in its turn: SilentSwipes), which is
+// acknowledged and shown in the row of the lock it passed. Stores nothing. The port stays
 // open while the window is shown.
 class FrmssjsN : public QDialog {
     Q_OBJECT
@@ -78,6 +80,7 @@ private:
     int polledAddress = -1;
     int lock1Row = -1, lock2Row = -1;
     short busy = 0;
+    SilentSwipes silentSwipes;
     QTimer clockTick;
     LineLender lender{Timer1, [this] { stopPolling(); }, [this] { openLine(); }};
 };

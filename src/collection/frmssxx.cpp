@@ -21,8 +21,7 @@
 namespace {
 
 constexpr int twipsPerPixel = 15;
-constexpr int restOfRecord = 8;          // the bytes of a swipe record after its address
-constexpr double restWaitSeconds = 3;    // as long as the lock monitor gives the whole record
+constexpr double restWaitSeconds = 3;  // as long as the lock monitor gives the whole record
 
 QString channelText(int address, int flag) {
     static const char* const passes[] = {"-1進", "-1出", "-2進", "-2出"};
@@ -169,21 +168,15 @@ void FrmSSXX::MSComm1_OnComm() {
     if (first.isEmpty() || std::uint8_t(first[0]) != polledAddress)
         return end();
     const int replyAddress = std::uint8_t(first[0]);
-    const serial::Stopwatch since;
     // A record cut short is dropped unacknowledged: the controller keeps it
     // and offers it again.
-    const bool complete =
-        serial::waitForBytes(MSComm1, restOfRecord, restWaitSeconds, serial::Limit::AtLeast, since);
+    const SwipeReply reply = takeSwipeReply(MSComm1, polledAddress, first, restWaitSeconds, serial::Stopwatch());
     if (!alive)
         return;
-    if (!complete)
+    if (reply.outcome != SwipeReply::swipe)
         return end();
-    // Bytes beyond the record's end are not read as part of it.
-    const auto swipe = frames::decodeSwipe(first + MSComm1.Input(), polledAddress);
-    if (!swipe)
-        return end();
-    physicalNumber = swipe->physical;
-    directionCode = swipe->flag;
+    physicalNumber = reply.record.physical;
+    directionCode = reply.record.flag;
     controller::AckSwipe(MSComm1, replyAddress);
     showswiper(physicalNumber, replyAddress);
     end();

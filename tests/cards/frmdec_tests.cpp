@@ -107,7 +107,7 @@ TEST_F(Removal, ByCardAsksTheControllerFirstAndArchivesOnlyAfterItsEcho)
     dialogs.messages.clear();
     window->kh->setEditText("000003");
     window->Command1_Click();
-    ASSERT_EQ(dialogs.texts(), (std::vector<QString>{"通訊出錯，刪除失敗！", "000003已從地址為7的門中刪除"}));
+    ASSERT_EQ(dialogs.texts(), (std::vector<QString>{"地址 3 卡號 000003：通訊出錯，刪除失敗！", "000003已從地址為7的門中刪除"}));
     EXPECT_EQ(count("faka", "地址=3 and 卡號='000003'"), 1);  // the silent controller keeps its row
     EXPECT_EQ(count("dfaka", "地址=3"), 0);
     EXPECT_EQ(count("dfaka", "地址=7 and 卡號='000003'"), 1);
@@ -208,7 +208,9 @@ TEST_F(Removal, ByAddressStopsAtTheFirstFailedExchange)
     window->dz->setEditText("5");
     window->Command1_Click();
 
-    EXPECT_EQ(dialogs.texts(), (std::vector<QString>{"通訊出錯，刪除失敗！"}));
+    // The failure names its pair and the cards the run left untried.
+    EXPECT_EQ(dialogs.texts(), (std::vector<QString>{"地址 5 卡號 000002：通訊出錯，刪除失敗！\n"
+                                                     "刪除已停止，以下 1 張卡沒有嘗試刪除，仍發在原門上：000003（地址 5）。"}));
     EXPECT_EQ(window->Label1->text(), "000001已從地址為 5 的門上刪除!");
     EXPECT_EQ(count("faka", "地址=5"), 2);
     EXPECT_EQ(count("dfaka"), 1);
@@ -278,6 +280,29 @@ TEST_F(Removal, ByDepartmentGoesCardByCardOverTheChosenAddresses)
     EXPECT_EQ(dialogs.last(), "請選擇部門!");
 }
 
+// A department run stopped by a silent controller names the pairs it did
+// not try: only those issued, the rest of the failed card's addresses too.
+TEST_F(Removal, ByDepartmentAFailureNamesThePairsLeftUntried)
+{
+    sim->addController(1);
+    issue(1, "000001");
+    issue(4, "000001");  // nobody answers at 4
+    issue(1, "000002");
+    issue(5, "000002");
+    issue(1, "000003");  // another department
+    open();
+    window->Option3->setChecked(true);
+    window->bm->setEditText("O'Hara Court");
+    selectTargets({"4", "1", "5"});
+    window->Command1_Click();
+
+    EXPECT_EQ(dialogs.texts(), (std::vector<QString>{"地址 4 卡號 000001：通訊出錯，刪除失敗！\n"
+                                                     "刪除已停止，以下 2 張卡沒有嘗試刪除，仍發在原門上："
+                                                     "000002（地址 1）、000002（地址 5）。"}));
+    EXPECT_EQ(count("faka"), 4);
+    EXPECT_EQ(count("dfaka"), 1);
+}
+
 TEST_F(Removal, CardWithoutHolderIsStillArchived)
 {
     sim->addController(4);
@@ -308,7 +333,7 @@ TEST_F(Removal, WindowStaysWhileAnExchangeWaits)
     window->Command1_Click();
     ASSERT_FALSE(window.isNull());
     EXPECT_TRUE(window->isVisible());
-    EXPECT_EQ(dialogs.texts(), (std::vector<QString>{"通訊出錯，刪除失敗！"}));
+    EXPECT_EQ(dialogs.texts(), (std::vector<QString>{"地址 3 卡號 000001：通訊出錯，刪除失敗！"}));
     EXPECT_EQ(sim->received().size(), 1u);
 }
 

@@ -225,6 +225,28 @@ TEST_F(Extension, ByDepartmentSendsEachCardOnceEvenWhenItHoldsSeveralAddresses)
     expectInStep();
 }
 
+// A department's card held at several addresses is still one card: a target
+// that does not answer is tried, and asked about, once for it.
+TEST_F(Extension, ByDepartmentAPairThatFailsIsTriedAndAskedAboutOnce)
+{
+    issued(testCard(1, "000001"), {1, 2});
+    issued(testCard(2, "000002"));
+    open();
+    type(window->bm, "O'Hara Court");
+    clickTargets({3, 4});
+    dialogs.answer(ui::vbIgnore);
+    dialogs.answer(ui::vbIgnore);
+    press(window->Command1);
+    EXPECT_EQ(dialogs.texts(), (Texts{"地址4通訊出錯！!", "地址4通訊出錯！!",
+                                      "添加完畢！\n成功添加 2 次，失敗 2 次：地址 4 有 2 次。"}));
+    std::size_t toSilent = 0;
+    for (const QByteArray& f : sim->received())
+        toSilent += std::uint8_t(f[0]) == 4;
+    EXPECT_EQ(toSilent, 2u);
+    EXPECT_EQ(count("faka", "地址=3"), 2);
+    expectInStep();
+}
+
 TEST_F(Extension, ASilentTargetIsIgnoredOrEndsTheRunAsTheOperatorAnswers)
 {
     issued(testCard(1, "000001"));
@@ -307,7 +329,7 @@ TEST_F(Extension, EveryRunEndsWithThePairsAddedAndThoseThatFailed)
          {"該卡號在1已經發卡記錄！", "該卡號在地址2添加成功！", silent4,
           "添加完畢！\n成功添加 1 次，失敗 1 次：地址 4 有 1 次。"},
          2, 3},
-        {"by department, a card held twice, the target answering its second frame",
+        {"by department, a card held twice, tried once at the target",
          [this] {
              issued(testCard(1, "000002"), {1, 2});
              sim->scriptNext(frames::cmdAddCard, lost());
@@ -316,7 +338,7 @@ TEST_F(Extension, EveryRunEndsWithThePairsAddedAndThoseThatFailed)
              type(w.bm, "O'Hara Court");
              clickTargets({3});
          },
-         {ui::vbIgnore}, {"地址3通訊出錯！!", "添加完畢！\n成功添加 1 次，失敗 0 次。"}, 1, 1},
+         {ui::vbIgnore}, {"地址3通訊出錯！!", "添加完畢！\n成功添加 0 次，失敗 1 次：地址 3 有 1 次。"}, 0, 1},
         {"by address, every pair added", atSource,
          [this](FrmEtD& w) {
              type(w.dz, "1");

@@ -287,8 +287,14 @@ TEST_F(CardWindow, IssueToAKnownHolderKeepsHisRowAndWritesHisData)
     expectInStep();
 }
 
+// A controller that echoed wrongly (or late) may have taken the card: the
+// operator is told so and pointed to the rebuild, which sets its list right.
 TEST_F(CardWindow, IssueReportsASilentAndAWrongControllerAndGoesOn)
 {
+    const auto failedAt = [](int address) {
+        return QStringLiteral("%1號門通訊出錯：控制器可能已經執行了這次操作（應答遲到或不符），請用「發卡信息重整」重整 %1 號門，"
+                              "使控制器與發卡記錄一致。").arg(address);
+    };
     open();
     enterCard("000001", "0000000001");
     sim->scriptNext(frames::cmdAddCard, {});  // 1 answers
@@ -297,8 +303,8 @@ TEST_F(CardWindow, IssueReportsASilentAndAWrongControllerAndGoesOn)
     sim->scriptNext(frames::cmdAddCard, wrong);  // 2 echoes another address
     clickAddresses({1, 2, 3, 4});
     press(window->Cmdadd);
-    EXPECT_EQ(dialogs.texts(), (Texts{"卡號 000001 已經添加,它能開 1 號門", "2號門通訊出錯", "卡號 000001 已經添加,它能開 3 號門",
-                                      "4號門通訊出錯"}));
+    EXPECT_EQ(dialogs.texts(), (Texts{"卡號 000001 已經添加,它能開 1 號門", failedAt(2), "卡號 000001 已經添加,它能開 3 號門",
+                                      failedAt(4)}));
     EXPECT_EQ(dialogs.messages[1].style, 0);
     EXPECT_EQ(count("faka"), 2);
     EXPECT_EQ(count("faka", "地址 in (1,3)"), 2);
@@ -310,7 +316,7 @@ TEST_F(CardWindow, IssueReportsASilentAndAWrongControllerAndGoesOn)
     // The same press again skips the pairs done and tries the others.
     press(window->Cmdadd);
     EXPECT_EQ(dialogs.texts(), (Texts{"000001可以開地址為1的門!", "卡號 000001 已經添加,它能開 2 號門", "000001可以開地址為3的門!",
-                                      "4號門通訊出錯"}));
+                                      failedAt(4)}));
     EXPECT_EQ(sim->received().size(), 2u);
     expectInStep();
 }
@@ -622,7 +628,8 @@ TEST_F(CardWindow, ChangeWhoseDeleteFailsKeepsTheCardAsItWas)
     sim->scriptNext(frames::cmdDeleteCard, lost);
     click(window->Op[0]);
     press(window->cmdchg);
-    EXPECT_EQ(dialogs.texts(), Texts{"3號門通訊出錯"});
+    EXPECT_EQ(dialogs.texts(), Texts{"3號門通訊出錯：控制器可能已經執行了這次操作（應答遲到或不符），"
+                                     "請用「發卡信息重整」重整 3 號門，使控制器與發卡記錄一致。"});
     EXPECT_EQ(rowsAt(3).at("000001").lock1Mode, 1);
     expectInStep();
 }

@@ -113,21 +113,25 @@ TEST_F(Rebuild, RetryRepeatsTheCardThatGotNoEcho)
     EXPECT_EQ(frames[2], frames[3]);  // the same card again
 }
 
+// The cancelled run says which cards the erased list now lacks.
 TEST_F(Rebuild, CancelEndsTheRunWithTheListPartlyRebuilt)
 {
-    issue(testCard(4, "000001"));
-    issue(testCard(4, "000002"));
+    for (const char* card : {"000001", "000002", "000003"})
+        issue(testCard(4, card));
     sim->scriptNext(0x0A, {});
-    ctlsim::Script silent;
-    silent.silent = true;
-    sim->scriptNext(0x0A, silent);
+    ctlsim::Script lost;
+    lost.lost = true;
+    sim->scriptNext(0x0A, lost);
     dialogs.answer(ui::vbCancel);
     open(4);
     window->Command1_Click();
-    EXPECT_EQ(dialogs.texts(), (std::vector<QString>{"   通信故障!"}));
+    EXPECT_EQ(dialogs.texts(), (std::vector<QString>{"   通信故障!",
+                                                     "重整已取消：地址 4 的控制器名單已清除，只確認下載了 1 張卡，可能還缺 2 張："
+                                                     "000002、000003。這些卡在此門上不能開門，請再次重整。"}));
     EXPECT_EQ(window->cardCount(), 1);
     EXPECT_EQ(window->Text1->text(), "1");
     EXPECT_EQ(sim->received().size(), 3u);
+    EXPECT_EQ(sim->controller(4).cards.size(), 1u);
 }
 
 TEST_F(Rebuild, LateErasureEchoIsNoEcho)

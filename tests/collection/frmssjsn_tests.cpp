@@ -48,19 +48,6 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return framesOf(frames::cmdReadLockState).size() >= from + 4 * std::size_t(n); }));
         ASSERT_TRUE(waitUntil([&] { return !w->isBusy(); }));
     }
-    // For each acknowledgement of a swipe of the controller, how many swipe
-    // reads it had been sent before it.
-    std::vector<std::size_t> acknowledgedAfterReads(int address) {
-        std::size_t asked = 0;
-        std::vector<std::size_t> after;
-        for (const QByteArray& f : sim->received()) {
-            if (f == *frames::ReadSwipeFrame(address))
-                ++asked;
-            else if (f == *frames::AckSwipeFrame(address))
-                after.push_back(asked);
-        }
-        return after;
-    }
     void override(int address, std::uint8_t state) {
         sim->edit(address, [state](ctlsim::Controller& c) { c.lockStateOverride = state; });
     }
@@ -250,6 +237,69 @@ TEST_F(LockMonitor, AtLineSpeedASwipeReplyIsJudgedByItsWholeLength) {
     ASSERT_TRUE(waitUntil([&] { return pending(5) == 0; }, 15000));
     ASSERT_TRUE(waitUntil([&] { return cell("5-1*東門大堂正門", 4) == QStringLiteral("陳大文"); }));
     EXPECT_EQ(acknowledgedAfterReads(5), std::vector<std::size_t>{2});
+}
+
+// With a swipe waiting at every controller, each is still polled in its own
+// 100 ms slot: reading the swipe costs no tick of the poll.
+TEST_F(LockMonitor, AtLineSpeedReadingASwipeCostsNoPollSlot) {
+    serial::setWaitClock(nullptr);  // the line's own time
+    sim->setPacing(true);
+    sim->addController(8);
+    holder(QStringLiteral("000123"), QStringLiteral("陳大文"), QStringLiteral("東座"), QStringLiteral("技工"), QString(), 5);
+    for (int a : {5, 6, 7, 8}) {
+        override(a, 0x44);
+        for (int i = 0; i < 12; ++i)
+            swipe(a, physicalOf("000123"), 1 + i % 4);
+    }
+    open();
+    ASSERT_TRUE(waitUntil([&] { return framesOf(frames::cmdReadLockState).size() >= 17; }, 10000));
+    w->close();
+    std::vector<qint64> asked;
+    const std::vector<QByteArray> received = sim->received();
+    const std::vector<qint64> times = sim->receivedTimes();
+    for (std::size_t i = 0; i < received.size(); ++i)
+        if (std::uint8_t(received[i][2]) == frames::cmdReadLockState)
+            asked.push_back(times[i]);
+    // Every poll but the last read and acknowledged a swipe.
+    EXPECT_GE(framesOf(frames::cmdAckSwipe).size() + 1, asked.size());
+    std::vector<qint64> gaps;
+    for (std::size_t i = 1; i < asked.size(); ++i)
+        gaps.push_back(asked[i] - asked[i - 1]);
+    std::sort(gaps.begin(), gaps.end());
+    EXPECT_LT(gaps[gaps.size() / 2], 150) << "median gap between polls, ms";
+}
+
+// A controller that reports a lock open and then leaves its swipe read
+// unanswered is asked again only in its turn: the silent ones share one
+// wait a round. Once one answers again it is read every round.
+TEST_F(LockMonitor, SilentControllersShareOneSwipeWaitARound) {
+    holder(QStringLiteral("000123"), QStringLiteral("陳大文"), QStringLiteral("東座"), QStringLiteral("技工"), QString(), 5);
+    holder(QStringLiteral("000456"), QStringLiteral("李小龍"), QStringLiteral("西座"), QStringLiteral("文員"), QString(), 6);
+    override(5, 0x24);
+    override(6, 0x24);
+    swipe(5, physicalOf("000123"), 1);
+    swipe(6, physicalOf("000456"), 1);
+    for (int i = 0; i < 4; ++i)
+        sim->scriptNext(frames::cmdReadSwipe, script([](ctlsim::Script& s) { s.silent = true; }));
+    open();
+    ASSERT_TRUE(waitUntil([&] { return pending(5) == 0 && pending(6) == 0; }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return cell("6-1*", 4) == QStringLiteral("李小龍"); }));
+    EXPECT_EQ(cell("5-1*東門大堂正門", 4), QStringLiteral("陳大文"));
+    // Swipe reads of each round, a round beginning with the poll of 5.
+    std::vector<std::vector<int>> rounds;
+    for (const QByteArray& f : sim->received()) {
+        if (f == *frames::ReadLockStateFrame(5))
+            rounds.emplace_back();
+        else if (std::uint8_t(f[2]) == frames::cmdReadSwipe && !rounds.empty())
+            rounds.back().push_back(std::uint8_t(f[0]));
+    }
+    ASSERT_GE(rounds.size(), 4u);
+    EXPECT_EQ(rounds[0], (std::vector<int>{5, 6}));  // neither known silent yet
+    // Then they take turns, one a round.
+    ASSERT_EQ(rounds[1].size(), 1u);
+    ASSERT_EQ(rounds[2].size(), 1u);
+    EXPECT_NE(rounds[1], rounds[2]);
+    EXPECT_EQ(rounds[3], rounds[1]);  // the silence over: its swipe is read
 }
 
 TEST_F(LockMonitor, ClosingDuringTheSwipeWaitEndsTheHandlerSafely) {

@@ -167,6 +167,22 @@ TEST_F(SwipeDisplay, RepliesThatAreNotAcknowledged) {
     EXPECT_EQ(framesOf(frames::cmdAckSwipe).size(), 1u);
 }
 
+// The same rule as the lock monitor's, at the line's speed: a reply with more
+// than the record and four spare bytes is malformed and not acknowledged,
+// so the controller gives the swipe again.
+TEST_F(SwipeDisplay, AtLineSpeedAReplyOfMoreThanThirteenBytesIsNotAcknowledged) {
+    serial::setWaitClock(nullptr);
+    sim->setPacing(true);
+    exec(QStringLiteral("delete * from doors where 地址<>5"));
+    swipe(5, physicalOf("000123"), 1);
+    for (int spare : {5, 4})  // fourteen bytes, then thirteen
+        sim->scriptNext(frames::cmdReadSwipe, script([spare](ctlsim::Script& s) { s.after = QByteArray(spare, char(0x11)); }));
+    open();
+    ASSERT_TRUE(waitUntil([&] { return pending(5) == 0; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return shows("000123"); }));
+    EXPECT_EQ(acknowledgedAfterReads(5), std::vector<std::size_t>{2});
+}
+
 TEST_F(SwipeDisplay, TheSecondMinuteClearsTheDisplayOnce) {
     auto clock = std::make_shared<ManualClock>();
     serial::setWaitClock(clock);

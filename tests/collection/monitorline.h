@@ -1,5 +1,6 @@
 #pragma once
 #include "app.h"
+#include "frames.h"
 #include "simulator.h"
 #include "testsupport.h"
 #include "wait.h"
@@ -13,16 +14,23 @@
 #include <memory>
 #include <thread>
 
-// A wait clock the test moves by hand: waits, and the display's clearing
-// timer, see exactly the time the test sets.
+// A wait clock the test sets by hand, running on at the real pace from each
+// setting: the display's clearing timer sees the time the test sets, and a
+// wait's few milliseconds still pass.
 class ManualClock : public serial::WaitClock {
 public:
-    std::chrono::nanoseconds now() const override { return std::chrono::nanoseconds(at.load()); }
-    void sleep(std::chrono::nanoseconds d) const override { at += d.count(); }
-    void set(double seconds) { at = qint64(seconds * 1e9); }
+    std::chrono::nanoseconds now() const override {
+        return std::chrono::nanoseconds(at.load()) + (std::chrono::steady_clock::now() - setAt.load());
+    }
+    void sleep(std::chrono::nanoseconds d) const override { std::this_thread::sleep_for(d); }
+    void set(double seconds) {
+        setAt = std::chrono::steady_clock::now();
+        at = qint64(seconds * 1e9);
+    }
 
 private:
-    mutable std::atomic<qint64> at{0};
+    std::atomic<qint64> at{0};
+    std::atomic<std::chrono::steady_clock::time_point> setAt{std::chrono::steady_clock::now()};
 };
 
 // The program folder of a site whose com1 is a simulated line: controllers
@@ -73,6 +81,20 @@ protected:
             if (f.size() >= 3 && std::uint8_t(f[2]) == command)
                 out.push_back(f);
         return out;
+    }
+
+    // For each acknowledgement of a swipe of the controller, how many swipe
+    // reads it had been sent before it.
+    std::vector<std::size_t> acknowledgedAfterReads(int address) {
+        std::size_t asked = 0;
+        std::vector<std::size_t> after;
+        for (const QByteArray& f : sim->received()) {
+            if (f == *frames::ReadSwipeFrame(address))
+                ++asked;
+            else if (f == *frames::AckSwipeFrame(address))
+                after.push_back(asked);
+        }
+        return after;
     }
 
     // Lets events run until the condition holds or the real time is up.

@@ -272,7 +272,7 @@ void FrmDec::byCard()
     for (int a : addresses) {
         switch (removeCard(a, card)) {
         case Outcome::NotFound: ui::MsgBox(QStringLiteral("此卡沒有該門的發卡記錄！"), 0); break;
-        case Outcome::Failed: ui::MsgBox(QStringLiteral("通訊出錯，刪除失敗！"), 48); break;
+        case Outcome::Failed: ui::MsgBox(failedAt(a, card), 48); break;
         case Outcome::Removed:
             ui::MsgBox(card + QStringLiteral("已從地址為") + QString::number(a) + QStringLiteral("的門中刪除"), 48);
             break;
@@ -299,10 +299,11 @@ void FrmDec::byAddress()
     if (!cardsOf(QStringLiteral("select distinct 卡號 from faka where 地址=") + sql::number(qint64(a)), &issued)
         || issued.isEmpty())
         return;
-    for (const QString& c : issued) {
-        if (!removeInRun(a, c, c + QStringLiteral("已從地址為 ") + QString::number(a) + QStringLiteral(" 的門上刪除!")))
-            return;
-    }
+    QList<Pair> pairs;
+    for (const QString& c : issued)
+        pairs.append({a, c, c + QStringLiteral("已從地址為 ") + QString::number(a) + QStringLiteral(" 的門上刪除!")});
+    if (!removeInRun(pairs))
+        return;
     ui::MsgBox(QStringLiteral("刪除完畢！"), 0);
 }
 
@@ -324,12 +325,12 @@ void FrmDec::byDepartment()
     if (!cardsOf(QStringLiteral("select distinct 卡號 from fakapl where 部門=") + sql::text(department), &issued)
         || issued.isEmpty())
         return;
-    for (const QString& c : issued) {
-        for (int a : addresses) {
-            if (!removeInRun(a, c, c + QStringLiteral("已從 ") + QString::number(a) + QStringLiteral(" 號門上刪除！")))
-                return;
-        }
-    }
+    QList<Pair> pairs;
+    for (const QString& c : issued)
+        for (int a : addresses)
+            pairs.append({a, c, c + QStringLiteral("已從 ") + QString::number(a) + QStringLiteral(" 號門上刪除！")});
+    if (!removeInRun(pairs))
+        return;
     ui::MsgBox(QStringLiteral("部門刪除完畢！"), 0);
 }
 
@@ -346,18 +347,51 @@ bool FrmDec::cardsOf(const QString& select, QStringList* issued)
     }
 }
 
-// One pair of a removal over many cards: a failed exchange ends the run, and
-// so does a removal the database refused to record.
-bool FrmDec::removeInRun(int address, const QString& card, const QString& status)
+QString FrmDec::failedAt(int address, const QString& card)
 {
-    switch (removeCard(address, card)) {
-    case Outcome::NotFound: return true;
-    case Outcome::Removed: Label1->setText(status); return true;
-    case Outcome::Failed: ui::MsgBox(QStringLiteral("通訊出錯，刪除失敗！"), 48); return false;
-    case Outcome::Unrecorded:
-    case Outcome::Stop: return false;
+    return QStringLiteral("地址 %1 卡號 %2：通訊出錯，刪除失敗！").arg(address).arg(card);
+}
+
+// A removal over many cards, pair by pair: a failed exchange ends the run,
+// and so does a removal the database refused to record. A failure names the
+// cards the run did not try, which both the controllers and the database
+// still hold.
+bool FrmDec::removeInRun(const QList<Pair>& pairs)
+{
+    for (qsizetype i = 0; i < pairs.size(); ++i) {
+        const Pair& p = pairs[i];
+        switch (removeCard(p.address, p.card)) {
+        case Outcome::NotFound: break;
+        case Outcome::Removed: Label1->setText(p.status); break;
+        case Outcome::Failed: ui::MsgBox(failedAt(p.address, p.card) + untried(pairs.mid(i + 1)), 48); return false;
+        case Outcome::Unrecorded:
+        case Outcome::Stop: return false;
+        }
     }
-    return false;
+    return true;
+}
+
+// The pairs a stopped run left, those issued only; the first twenty named.
+QString FrmDec::untried(const QList<Pair>& rest)
+{
+    QStringList named;
+    int left = 0;
+    try {
+        for (const Pair& p : rest) {
+            if (!cardstore::isIssuedAt(app::db, p.address, p.card))
+                continue;
+            if (++left <= 20)
+                named << QStringLiteral("%1（地址 %2）").arg(p.card).arg(p.address);
+        }
+    } catch (const jet::DbError& e) {
+        ui::reportDbFailure(e);
+    }
+    if (left == 0)
+        return QString();
+    QString text = QStringLiteral("\n刪除已停止，以下 %1 張卡沒有嘗試刪除，仍發在原門上：").arg(left) + named.join(QStringLiteral("、"));
+    if (left > named.size())
+        text += QStringLiteral(" 等");
+    return text + QStringLiteral("。");
 }
 
 // One card at one address: the controller first, the database only after

@@ -57,7 +57,14 @@ private:
     void byAddress();
     void byDepartment();
     Outcome removeCard(int address, const QString& card);
-    bool removeInRun(int address, const QString& card, const QString& status);
+    struct Pair {
+        int address;
+        QString card;
+        QString status;  // shown once it is removed
+    };
+    bool removeInRun(const QList<Pair>& pairs);
+    static QString failedAt(int address, const QString& card);
+    static QString untried(const QList<Pair>& rest);
     bool cardsOf(const QString& select, QStringList* issued);
     QList<int> targetAddresses() const;
 

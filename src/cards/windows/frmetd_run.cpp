@@ -25,9 +25,7 @@
 // A run under way: the buttons are held and the progress shown; a close
 // asked for meanwhile takes effect at the next pair, and the window closes
 // when the run has ended. The bar counts the pairs that are at their target
-// (added now, or found there): a pair that failed leaves it short. A pair
-// met again (a department's card comes once per address it is held at)
-// counts once, as it ended.
+// (added now, or found there): a pair that failed leaves it short.
 class FrmEtD::Run {
 public:
     Run(FrmEtD& window, int pairs) : w(window)
@@ -92,31 +90,15 @@ private:
 
     void settle(const Pair& p, Final now)
     {
-        const std::pair<QString, int> key{p.card, p.address};
-        if (const auto it = finals.constFind(key); it != finals.cend()) {
-            // Added earlier in this run, the pair is found there now.
-            if (*it == Final::Added && now == Final::There)
-                return;
-            tally(p.address, *it, -1);
+        switch (now) {
+        case Final::There: ++there; break;
+        case Final::Added: ++added; break;
+        case Final::Failed: ++failedAt[p.address]; break;
         }
-        finals.insert(key, now);
-        tally(p.address, now, 1);
         w.Progress->setValue(there + added);
-    }
-    void tally(int address, Final f, int by)
-    {
-        switch (f) {
-        case Final::There: there += by; break;
-        case Final::Added: added += by; break;
-        case Final::Failed:
-            if ((failedAt[address] += by) == 0)
-                failedAt.remove(address);
-            break;
-        }
     }
 
     FrmEtD& w;
-    QMap<std::pair<QString, int>, Final> finals;  // by card and target
     int there = 0;
     const app::CollectionHold held{QStringLiteral("增擴卡机")};
     int added = 0;
@@ -245,6 +227,10 @@ void FrmEtD::byRows(const QString& select)
     jet::Recordset rows = app::db.OpenRecordset(select, jet::dbOpenSnapshot);
     for (; !rows.Eof(); rows.MoveNext()) {
         const QString card = rows.Field(QStringLiteral("卡號")).toString().trimmed();
+        // A department's card comes once per address it is held at: each of
+        // its pairs is tried once, and a failed one asked about once.
+        if (distinct.contains(card))
+            continue;
         const QString physical = rows.Field(QStringLiteral("物理卡號")).toString().trimmed();
         cardstore::IssuedCard sent = terms;
         sent.address = to.first();

@@ -26,7 +26,15 @@ namespace {
 
 QString number(int address) { return QString::number(address); }
 
-QString commFailed(int address) { return number(address) + QStringLiteral("號門通訊出錯"); }
+// No good echo in time: the frame may still have reached the controller,
+// which then holds what the database doesn't say (a late or wrong echo
+// comes from a controller that acted). The rebuild sets its list from the
+// database again.
+QString commFailed(int address)
+{
+    return number(address) + QStringLiteral("號門通訊出錯：控制器可能已經執行了這次操作（應答遲到或不符），請用「發卡信息重整」重整 ")
+           + number(address) + QStringLiteral(" 號門，使控制器與發卡記錄一致。");
+}
 
 // The database lists a card the controller no longer holds.
 QString databaseAhead(int address, const QString& card)
@@ -351,7 +359,7 @@ void FrmFK::changeAt(const QString& entry, const Entered& e)
     const cardstore::IssuedCard card = issuedAs(address, e);
     if (!add(cardEntry(card))) {
         forget(address, e.card,
-               commFailed(address) + QStringLiteral("，卡號 ") + e.card + QStringLiteral(" 已從該門刪除，請重新發卡！"), 0);
+               number(address) + QStringLiteral("號門通訊出錯，卡號 ") + e.card + QStringLiteral(" 已從該門刪除，請重新發卡！"), 0);
         return;
     }
     if (!jet::storeAtomically(app::db, [&] {

@@ -182,10 +182,12 @@ void FrmFKZL::rebuild()
     PrgBar->setMaximum(int(sendable.size()) * 100);
     PrgBar->setValue(0);
     counter = 0;
-    for (const cardstore::IssuedCard& card : sendable) {
-        while (!download(card)) {
-            if (ui::MsgBox(QStringLiteral("   通信故障!"), 5, QStringLiteral("出錯")) != ui::vbRetry)
+    for (qsizetype i = 0; i < sendable.size(); ++i) {
+        while (!download(sendable[i])) {
+            if (ui::MsgBox(QStringLiteral("   通信故障!"), 5, QStringLiteral("出錯")) != ui::vbRetry) {
+                ui::MsgBox(cancelled(a, sendable.mid(i), int(unsent.size())), 48);
                 return;
+            }
         }
         PrgBar->setValue(PrgBar->value() + 100);
         ++counter;
@@ -204,6 +206,26 @@ void FrmFKZL::rebuild()
     PrgBar->setValue(PrgBar->maximum());
     PrgBar->setVisible(false);
     Command2->setFocus();
+}
+
+// What a cancelled run leaves: the erased list holds the cards echoed
+// before, and perhaps the one that got no echo; the first twenty of those
+// it may lack are named.
+QString FrmFKZL::cancelled(int address, const QList<cardstore::IssuedCard>& left, int unsendable)
+{
+    QStringList named;
+    for (qsizetype i = 0; i < left.size() && i < 20; ++i)
+        named << left[i].card;
+    QString text = QStringLiteral("重整已取消：地址 %1 的控制器名單已清除，只確認下載了 %2 張卡，可能還缺 %3 張：")
+                       .arg(address)
+                       .arg(counter)
+                       .arg(left.size() + unsendable)
+                   + named.join(QStringLiteral("、"));
+    if (left.size() > named.size())
+        text += QStringLiteral(" 等");
+    if (unsendable > 0)
+        text += QStringLiteral("，另有 %1 張無法下載的卡").arg(unsendable);
+    return text + QStringLiteral("。這些卡在此門上不能開門，請再次重整。");
 }
 
 // The list erasure: 3 seconds for the echo. Every way it can fail is told,

@@ -46,6 +46,7 @@ private:
     void rebuild();
     bool clearCardList(int address);
     bool download(const cardstore::IssuedCard& card);
+    QString cancelled(int address, const QList<cardstore::IssuedCard>& left, int unsendable);
 
     serial::SerialPort* MSComm1;
     QList<int> addresses;

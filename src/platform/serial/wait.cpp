@@ -118,20 +118,24 @@ bool waitForBytes(SerialPort& port, int n, double limit, Limit how, const Stopwa
 // tick, at which it may first see a byte that came.
 double replyGap(const SerialPort& port) { return std::max(0.1, 4 * port.byteTime()); }
 
-bool waitForWhole(SerialPort& port, int n, double limit, Limit how, const Stopwatch& from) {
-    const double quiet = replyGap(port);
-    int seen = -1;
-    Stopwatch lastArrival;
-    return waitFor(
-        port,
-        [&](int count) {
-            if (count != seen) {
-                seen = count;
-                lastArrival.restart();
-            }
-            return count >= n && lastArrival.passed(quiet, Limit::AtLeast);
-        },
-        limit, how, from);
+// What a byte may take from the wire to the wait beyond its own time:
+// an adapter passes bytes on in batches (a USB one every 16 ms).
+constexpr double deliverySeconds = 0.02;
+
+bool waitForReply(SerialPort& port, int n, int spare, double limit, Limit how, const Stopwatch& from) {
+    QPointer<SerialPort> alive(&port);
+    if (!waitForBytes(port, n, limit, how, from))
+        return false;
+    QTimer tick;
+    tick.start(tickMs);
+    const Stopwatch since;
+    const double rest = (spare + 1) * port.byteTime() + deliverySeconds;
+    while (alive && alive->PortOpen()) {
+        if (alive->InBufferCount() > n + spare || since.passed(rest, Limit::AtLeast))
+            return true;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
+    return false;
 }
 
 bool staysQuiet(SerialPort& port) {

@@ -51,11 +51,12 @@ bool waitFor(SerialPort& port, const std::function<bool(int)>& done, double limi
              const Stopwatch& from);
 // At least n bytes waiting.
 bool waitForBytes(SerialPort& port, int n, double limit, Limit how, const Stopwatch& from);
-// At least n bytes waiting and the line quiet since the last of them for a
-// few bytes' time at its speed: a reply whose length tells whether it is
-// well formed has all come. At the line's speed its first n bytes are
-// there well before its last.
-bool waitForWhole(SerialPort& port, int n, double limit, Limit how, const Stopwatch& from);
+// A reply of n bytes that may carry up to `spare` bytes after it: at least
+// n bytes within the limit, then as long as the spare bytes and one more
+// take at the line's speed (and their way through the device), or until
+// more than n + spare are waiting. A reply judged by its length is then
+// whole, or too long, without waiting for the line to fall quiet.
+bool waitForReply(SerialPort& port, int n, int spare, double limit, Limit how, const Stopwatch& from);
 // Nothing waits and nothing comes for that same few bytes' time: a reply
 // that ended there had nothing after it. Not a timeout: the line is left
 // as it is.
