@@ -32,8 +32,8 @@ struct KeyedRow {
 //
 // A plain select (tables joined by commas, no grouping) is read from its
 // tables directly, its order completed by their row ids; when the database
-// would have to sort the whole result for every read, the row ids are sorted
-// once into a temporary table instead. Any other select (distinct, grouped,
+// would have to sort the whole result, or long runs of it, for every read,
+// the row ids are sorted once into a temporary table instead. Any other select (distinct, grouped,
 // over a view...) is copied once into a temporary table.
 //
 // Membership: with 'live' set, every read sees the tables as they are (table
@@ -96,13 +96,15 @@ public:
     // Walks at most 'limit' rows after 'from' reading only their keys: the
     // key of every 'every'-th row (counted from the first row after 'from')
     // and of the last row walked. Counting a large result costs no more than
-    // its index does.
+    // its index does. With 'steps', the walk stops once the engine has taken
+    // about that many steps for it, at the last row it marked ('stopped').
     struct Walk {
         std::vector<RowKey> marks;
         RowKey last;
         qint64 rows = 0;
+        bool stopped = false;
     };
-    Walk walk(const RowKey* from, int every, qint64 limit) const;
+    Walk walk(const RowKey* from, int every, qint64 limit, qint64 steps = 0) const;
 
     // True when the rows stand in a temporary table; then row i (from 0)
     // has the key positionKey(i) and counting is cheap.
@@ -141,6 +143,7 @@ private:
     Part exactlyBeyond(const RowKey& from, bool reverse) const;
     QVector<Part> beyond(const RowKey* from, bool reverse) const;
     bool sortsWhole(const QString& query) const;
+    bool firstPageSortsFew(const QString& query) const;
     void dropScratch();
 
     std::shared_ptr<Connection> conn;
