@@ -206,8 +206,8 @@ void fillQueryWindows(Writer& w, bool nulls)
            "select p.卡號, d.日期, p.姓名, p.部門, p.職務, '08:00:00', '12:00:00', '13:00:00', '17:00:00', 0, 0, 0, 8 "
            "from (select distinct 日期 from data) as d, people as p where p.卡號 <= '001000' order by d.日期, p.卡號");
     w.exec("insert into faka (地址,卡號,物理卡號,ctrl_state1,ctrl_state2) "
-           "select (rowid * 37 + k) % 100, 卡號, printf('%010d', rowid * 7919), 0, 0 "
-           "from people, (select 0 as k union all select 50) order by rowid, k");
+           "select (people.rowid * 37 + k) % 100, 卡號, printf('%010d', people.rowid * 7919), 0, 0 "
+           "from people, (select 0 as k union all select 50) order by people.rowid, k");
     w.exec("insert into dfaka (地址,卡號,物理卡號,ctrl_state1,ctrl_state2,姓名,部門,日期) "
            "select rowid % 100, 卡號, printf('%010d', rowid * 7919), 0, 0, 姓名, 部門, "
            "date('2025-01-01', '+' || (rowid % 365) || ' days') from people where rowid % 2 = 0");
