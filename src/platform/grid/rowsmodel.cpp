@@ -84,7 +84,8 @@ void RowsModel::refresh()
         names = rows->names();
         mapColumns();
         if (rows->positional()) {
-            counted = static_cast<int>(rows->count());
+            // Just sorted or copied: none deleted since.
+            counted = static_cast<int>(rows->places());
             if (counted > 0)
                 pages.insert(0, new Page(readPage(0)));
         } else {

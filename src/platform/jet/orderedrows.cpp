@@ -156,6 +156,7 @@ void OrderedRows::forget()
     innerWhere.clear();
     descending.clear();
     sortTerms = 0;
+    placed = 0;
     // The bounds stay: the rows' ids sorted once are those within them.
 }
 
@@ -295,6 +296,7 @@ void OrderedRows::openSortedIds(const SelectParts& parts)
         fill += QStringLiteral(" where ") + where;
     fill += QStringLiteral(" order by ") + order.join(QStringLiteral(", "));
     Statement(conn->handle(), fill).step();
+    placed = sqlite3_changes64(conn->handle());
 
     // The ids table comes first in from: a bare * would show its columns too.
     for (const QString& c : parts.columns) {
@@ -336,6 +338,7 @@ void OrderedRows::openCopied(const QString& select)
     Statement(conn->handle(), QStringLiteral("create table %1 (%2)").arg(copy, defs.join(QStringLiteral(", ")))).step();
     try {
         Statement(conn->handle(), QStringLiteral("insert into %1 %2").arg(copy, select)).step();
+        placed = sqlite3_changes64(conn->handle());
     } catch (...) {
         dropScratch();
         throw;
@@ -660,6 +663,7 @@ void OrderedRows::include(int table, qint64 rowid)
         CachedStatement st(*conn, QStringLiteral("insert into temp.%1 (%2) values (?)").arg(quoteName(scratch), rowidColumn(table)));
         sqlite3_bind_int64(st.get(), 1, rowid);
         st.step();
+        ++placed;
     }
 }
 

@@ -110,6 +110,10 @@ public:
     // has the key positionKey(i) and counting is cheap.
     bool positional() const { return mode != Mode::Direct; }
     static RowKey positionKey(qint64 index) { return RowKey{QVariant(index + 1)}; }
+    // When positional, the places in the temporary table: the rows as they
+    // were sorted or copied, without reading them again (count() leaves out
+    // those deleted since).
+    qint64 places() const { return placed; }
 
     // Makes a row added to tables()[table] through the caller one of the
     // rows: at its place in the order, or at the end of a sorted copy.
@@ -164,6 +168,7 @@ private:
     QVector<qint64> bounds;         // largest row id of each table at opening; not live only
     QVector<QVector<qint64>> added; // rows include() made members, per table
     QString scratch;                // the temporary table, when there is one
+    qint64 placed = 0;              // the rows put into it
 };
 
 // The ordered rows of a select in the windows' dialect, read through a handle.
