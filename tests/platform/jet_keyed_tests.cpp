@@ -363,8 +363,9 @@ TEST_F(LongRuns, APageFarIntoALongRunCostsWhatTheFirstPageCosts)
         const auto walked = rows.walk(nullptr, page, swipes);
         EXPECT_EQ(walked.rows, swipes);
         qint64 most = stepsOf([&] { rows.after(nullptr, page); });
+        // As the grid reads a page: from the end of one to the end of the next.
         for (std::size_t at : {walked.marks.size() / 6, walked.marks.size() / 4, walked.marks.size() / 2, walked.marks.size() - 2})
-            most = std::max(most, stepsOf([&] { rows.after(&walked.marks[at], page); }));
+            most = std::max(most, stepsOf([&] { rows.after(&walked.marks[at], page, &walked.marks[at + 1]); }));
         return most;
     };
     const qint64 stored = dearest(jet::OrderedRows(conn, jet::toSqlite(select.chopped(10)), {}));

@@ -535,13 +535,44 @@ std::vector<KeyedRow> OrderedRows::after(const RowKey* from, int count, const Ro
 {
     QVector<Part> parts = beyond(from, false);
     if (through) {
-        const Part past = exactlyBeyond(*through, false);
+        Part past = exactlyBeyond(*through, false);
+        past.condition = QStringLiteral("not ") + past.condition;
+        // The same end as a plain range too, which an index then stops at:
+        // the condition alone would not stop a read that sorts each run of
+        // rows alike, which looks for a next row to end the last run with.
+        if (const auto end = upTo(from, *through)) {
+            past.condition = joined(end->condition, past.condition);
+            past.values = end->values + past.values;
+        }
         for (Part& p : parts) {
-            p.condition = joined(p.condition, QStringLiteral("not ") + past.condition);
+            p.condition = joined(p.condition, past.condition);
             p.values << past.values;
         }
     }
     return read(parts, count, false, criteria);
+}
+
+// The rows from 'from' (after the first when null) up to 'through' as a range
+// on the leading sort columns sorted alike; none when Nulls may lie between.
+std::optional<OrderedRows::Part> OrderedRows::upTo(const RowKey* from, const RowKey& through) const
+{
+    // Null sorts first: past a value on the first column (or before one, in
+    // a descending order) there are none.
+    if (isNull(through[0]) || (!descending[0] && (!from || isNull((*from)[0]))))
+        return std::nullopt;
+    QStringList columns, marks;
+    QVector<QVariant> values;
+    for (int i = 0; i < sortTerms && descending[i] == descending[0] && !isNull(through[i]); ++i) {
+        columns << keyColumn(i);
+        marks << QStringLiteral("?");
+        values << through[i];
+    }
+    if (columns.isEmpty())
+        return std::nullopt;
+    const QString op = descending[0] ? QStringLiteral(">=") : QStringLiteral("<=");
+    if (columns.size() == 1)
+        return Part{columns.front() + QLatin1Char(' ') + op + QStringLiteral(" ?"), values};
+    return Part{QStringLiteral("(%1) %2 (%3)").arg(columns.join(QLatin1Char(',')), op, marks.join(QLatin1Char(','))), values};
 }
 
 std::vector<KeyedRow> OrderedRows::before(const RowKey* from, int count, const QString& criteria) const

@@ -146,6 +146,7 @@ private:
     RowKey keyFrom(sqlite3_stmt* st, int first) const;
     Part exactlyBeyond(const RowKey& from, bool reverse) const;
     QVector<Part> beyond(const RowKey* from, bool reverse) const;
+    std::optional<Part> upTo(const RowKey* from, const RowKey& through) const;
     bool sortsWhole(const QString& query) const;
     bool firstPageSortsFew(const QString& query) const;
     void dropScratch();
