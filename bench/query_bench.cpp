@@ -25,6 +25,7 @@
 #include <benchmark/benchmark.h>
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <vector>
@@ -311,6 +312,47 @@ BENCHMARK_TEMPLATE(everyOrder, Frmque)->Apply([](auto* b) { orders(b, 6); });
 BENCHMARK_TEMPLATE(everyOrder, Frmkq)->Apply([](auto* b) { orders(b, 4); });
 BENCHMARK_TEMPLATE(everyOrder, FrmFKXXCX)->Apply([](auto* b) { orders(b, 3); });
 BENCHMARK_TEMPLATE(everyOrder, FrmTkcx)->Apply([](auto* b) { orders(b, 5); });
+
+// The memory of the program with all four query windows open on the file
+// with the other tables filled, each counted to its end (the swipes'
+// ten million rows among them): resident and peak, in MB.
+double statusMegabytes(const char* field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(static_cast<int>(std::strlen(field))).trimmed().split(' ').front().toDouble() / 1024;
+    return 0;
+}
+
+void fourWindowsCounted(benchmark::State& state)
+{
+    benchdata::openSite(benchdata::queryWindowsDatabase(false, swipes));
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        Frmque swipesWindow;
+        Frmkq attendance;
+        FrmFKXXCX issued;
+        FrmTkcx returned;
+        for (QWidget* w : std::initializer_list<QWidget*>{&swipesWindow, &attendance, &issued, &returned}) {
+            w->resize(800, 600);
+            w->show();
+            paint(*w);
+        }
+        for (grid::BoundGrid* g : {swipesWindow.DBGrid1, attendance.DBGrid1, issued.DBGrid1, returned.DBGrid1})
+            while (g->isCounting())
+                QCoreApplication::processEvents();
+        state.SetIterationTime(millisecondsSince(start) / 1000);
+        state.counters["rss_MB"] = statusMegabytes("VmRSS:");
+        state.counters["peak_MB"] = statusMegabytes("VmHWM:");
+        state.counters["rows"] = swipesWindow.DBGrid1->RecordCount() + attendance.DBGrid1->RecordCount()
+                                 + issued.DBGrid1->RecordCount() + returned.DBGrid1->RecordCount();
+    }
+    benchdata::openScaleSite(swipes);
+}
+BENCHMARK(fourWindowsCounted)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 // 時間 alone ticked (six minutes of every day, about 42 000 swipes of 10 M), to the first
 // screen, beside the listing in stored order, ABAB; the count goes on after.
