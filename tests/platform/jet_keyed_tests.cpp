@@ -391,3 +391,34 @@ TEST_F(LongRuns, APageFarIntoALongRunCostsWhatTheFirstPageCosts)
         EXPECT_EQ(read, expected);
     }
 }
+
+// A page read from the end of one to the end of the next holds every row
+// between, those Null on a later sort column among them, in every order.
+TEST_F(LongRuns, EveryPageBetweenTwoKeysHoldsEveryRowBetween)
+{
+    app::db.Execute("update data set 時間=null where rowid % 7 = 0");
+    const QString select = "select data.* from data,people where data.卡號=people.卡號 order by ";
+    const char* const orders[] = {"data.日期,data.時間", "data.日期 desc,data.時間 desc", "people.部門,data.時間",
+                                  "data.地址,data.日期,data.時間"};
+    constexpr int page = 200;
+    for (const char* order : orders) {
+        SCOPED_TRACE(order);
+        jet::OrderedRows rows(conn, jet::toSqlite(select + QString::fromUtf8(order)), {});
+        const auto walked = rows.walk(nullptr, page, swipes);
+        ASSERT_EQ(walked.rows, swipes);
+        QVector<qint64> read;
+        for (const jet::KeyedRow& row : rows.after(nullptr, page, &walked.marks[0]))
+            read << row.rowids[0];
+        for (std::size_t i = 0; i + 1 < walked.marks.size(); ++i) {
+            const auto part = rows.after(&walked.marks[i], page, &walked.marks[i + 1]);
+            EXPECT_EQ(part.size(), std::size_t(page)) << "page " << i + 1;
+            for (const jet::KeyedRow& row : part)
+                read << row.rowids[0];
+        }
+        QVector<qint64> expected;
+        for (auto part = rows.after(nullptr, 1000); !part.empty(); part = rows.after(&part.back().key, 1000))
+            for (const jet::KeyedRow& row : part)
+                expected << row.rowids[0];
+        EXPECT_EQ(read, expected);
+    }
+}

@@ -569,26 +569,16 @@ std::vector<KeyedRow> OrderedRows::after(const RowKey* from, int count, const Ro
 }
 
 // The rows from 'from' (after the first when null) up to 'through' as a range
-// on the leading sort columns sorted alike; none when Nulls may lie between.
+// on the first sort column; none when Nulls may lie between. (A range on
+// more columns would leave out a row equal to 'through' on the first and
+// Null on the next, which comes before it.)
 std::optional<OrderedRows::Part> OrderedRows::upTo(const RowKey* from, const RowKey& through) const
 {
     // Null sorts first: past a value on the first column (or before one, in
     // a descending order) there are none.
     if (isNull(through[0]) || (!descending[0] && (!from || isNull((*from)[0]))))
         return std::nullopt;
-    QStringList columns, marks;
-    QVector<QVariant> values;
-    for (int i = 0; i < sortTerms && descending[i] == descending[0] && !isNull(through[i]); ++i) {
-        columns << keyColumn(i);
-        marks << QStringLiteral("?");
-        values << through[i];
-    }
-    if (columns.isEmpty())
-        return std::nullopt;
-    const QString op = descending[0] ? QStringLiteral(">=") : QStringLiteral("<=");
-    if (columns.size() == 1)
-        return Part{columns.front() + QLatin1Char(' ') + op + QStringLiteral(" ?"), values};
-    return Part{QStringLiteral("(%1) %2 (%3)").arg(columns.join(QLatin1Char(',')), op, marks.join(QLatin1Char(','))), values};
+    return Part{keyColumn(0) + (descending[0] ? QStringLiteral(" >= ?") : QStringLiteral(" <= ?")), {through[0]}};
 }
 
 std::vector<KeyedRow> OrderedRows::before(const RowKey* from, int count, const QString& criteria) const
