@@ -569,16 +569,30 @@ std::vector<KeyedRow> OrderedRows::after(const RowKey* from, int count, const Ro
 }
 
 // The rows from 'from' (after the first when null) up to 'through' as a range
-// on the first sort column; none when Nulls may lie between. (A range on
-// more columns would leave out a row equal to 'through' on the first and
-// Null on the next, which comes before it.)
+// on the leading sort columns sorted alike; none when Nulls may lie between.
 std::optional<OrderedRows::Part> OrderedRows::upTo(const RowKey* from, const RowKey& through) const
 {
     // Null sorts first: past a value on the first column (or before one, in
     // a descending order) there are none.
     if (isNull(through[0]) || (!descending[0] && (!from || isNull((*from)[0]))))
         return std::nullopt;
-    return Part{keyColumn(0) + (descending[0] ? QStringLiteral(" >= ?") : QStringLiteral(" <= ?")), {through[0]}};
+    QStringList columns{keyColumn(0)}, marks{QStringLiteral("?")};
+    QVector<QVariant> values{through[0]};
+    for (int m = 1; m < sortTerms && descending[m] == descending[0] && !isNull(through[m]); ++m) {
+        // A row equal to 'through' up to column m and Null there would fall
+        // out of the range, though it comes first among them: in an
+        // ascending order there is none only when 'from' is equal too up to
+        // m and holds a value there.
+        if (!descending[0] && (!from || (*from)[m - 1] != through[m - 1] || isNull((*from)[m])))
+            break;
+        columns << keyColumn(m);
+        marks << QStringLiteral("?");
+        values << through[m];
+    }
+    const QString op = descending[0] ? QStringLiteral(">=") : QStringLiteral("<=");
+    if (columns.size() == 1)
+        return Part{columns.front() + QLatin1Char(' ') + op + QStringLiteral(" ?"), values};
+    return Part{QStringLiteral("(%1) %2 (%3)").arg(columns.join(QLatin1Char(',')), op, marks.join(QLatin1Char(','))), values};
 }
 
 std::vector<KeyedRow> OrderedRows::before(const RowKey* from, int count, const QString& criteria) const
