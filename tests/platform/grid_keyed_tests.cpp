@@ -223,6 +223,26 @@ TEST_F(KeyedGrid, AFilterFewRowsMeetShowsItsFirstPageBeforeTheyAreCounted)
         EXPECT_EQ(shown(row), expected[row]) << "row " << row;
 }
 
+// Rows so sparse that a page of them lies beyond what one step between
+// events reads are counted all the same.
+TEST_F(KeyedGrid, RowsTooSparseForAStepOfCountingAreCountedAllTheSame)
+{
+    addSwipes(static_cast<int>(grid::RowsModel::CountedAtRefresh) * 6);
+    // A hundredth of the swipes of the first three days of each month: one
+    // in a thousand, told by values no index holds.
+    const QString select = "select data.卡號,data.日期,data.地址 from data "
+                           "where data.flag + data.地址 = 8 and substr(data.日期, 9, 2) in ('01','02','03')";
+    const QStringList expected = truth(select + " order by data.rowid");
+    ASSERT_GT(expected.size(), grid::RowsModel::PageSize);
+    QSignalSpy finished(&grid, &grid::BoundGrid::recordCountFinished);
+    grid.setRecordSource(select);
+    grid.Refresh();
+    if (grid.isCounting())
+        ASSERT_TRUE(finished.wait(20000));
+    ASSERT_EQ(grid.RecordCount(), expected.size());
+    EXPECT_EQ(shown(grid.RecordCount() - 1), expected.last());
+}
+
 TEST_F(KeyedGrid, AGridAndATableRecordsetLeftOpenLetAnotherHandleCommitAtOnce)
 {
     addSwipes(static_cast<int>(grid::RowsModel::CountedAtRefresh) * 2);

@@ -66,6 +66,7 @@ void RowsModel::clear()
     shownRows = 0;
     shownSince.invalidate();
     countDone = true;
+    walkSteps = stepSteps;
     pageEnds.clear();
     countedTo.clear();
     names.clear();
@@ -141,8 +142,14 @@ void RowsModel::countInBackground()
     QElapsedTimer clock;
     clock.start();
     try {
-        while (!countOn(PageSize * 50, stepSteps) && clock.elapsed() < stepMilliseconds) {
-        }
+        // A walk that ends before a whole page (rows a filter mostly leaves
+        // out) is given twice the steps next time, so that the count goes on.
+        do {
+            const int before = counted;
+            if (countOn(PageSize * 50, walkSteps))
+                break;
+            walkSteps = counted == before ? walkSteps * 2 : stepSteps;
+        } while (clock.elapsed() < stepMilliseconds);
     } catch (const jet::DbError&) {        // The handle went away under the grid (a restore, say): what is
         // counted stays shown until the next refresh.
         countDone = true;

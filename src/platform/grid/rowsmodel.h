@@ -93,6 +93,7 @@ private:
     bool countDone = true;
     std::vector<jet::RowKey> pageEnds;  // key of the last row of each full page counted
     jet::RowKey countedTo;             // where counting goes on from
+    qint64 walkSteps = 0;              // the engine's steps the next walk of the count may take
     QTimer countTimer;
 
     mutable QCache<int, Page> pages;
