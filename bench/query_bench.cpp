@@ -3,7 +3,10 @@
 // smaller file made the same way.
 #include "app.h"
 #include "boundgrid.h"
+#include "frmfkxxcx.h"
+#include "frmkq.h"
 #include "frmque.h"
+#include "frmtkcx.h"
 #include "msgbox.h"
 #include "reportcontrol.h"
 #include "reportpreview.h"
@@ -22,6 +25,10 @@
 #include <benchmark/benchmark.h>
 #include <algorithm>
 #include <chrono>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <vector>
 
 namespace {
 
@@ -195,6 +202,186 @@ void previewSwipes(benchmark::State& state)
 }
 BENCHMARK(previewSwipes)->Arg(40000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
 BENCHMARK(previewSwipes)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
+// Every sort order of each query window against the same window listing
+// in stored order (no sort, no filter), in the same process and on the
+// same file, the two taken in turn (ABAB): the first screen from 查看, 30
+// jumps to random rows once every row is counted, and the count to its end.
+// The file is the scale file with the other windows' tables filled, as it
+// is (argument 1 = 0) or with large blocks of empty sort values (1).
+struct Listing {
+    QWidget* window;
+    QComboBox* order;
+    QPushButton* query;
+    grid::BoundGrid* grid;
+};
+
+template <typename Window>
+Listing listingOf(Window* w)
+{
+    if constexpr (std::is_same_v<Window, FrmTkcx>)
+        return {w, w->Combo1, w->Command1, w->DBGrid1};
+    else
+        return {w, w->Corder, w->Ccx, w->DBGrid1};
+}
+
+struct Figures {
+    std::vector<double> first, jumps, count;
+};
+
+// One listing: 'item' is the order list's item, -1 for none.
+void measure(const Listing& l, int item, Figures& into, std::mt19937& random)
+{
+    l.order->setCurrentIndex(item);
+    if (item < 0)
+        l.order->setEditText(QString());
+    auto start = std::chrono::steady_clock::now();
+    l.query->click();
+    paint(*l.window);
+    into.first.push_back(millisecondsSince(start));
+    while (l.grid->isCounting())
+        QCoreApplication::processEvents();
+    into.count.push_back(millisecondsSince(start));
+    l.grid->setFocus();
+    start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 30; ++i) {
+        l.grid->setRow(static_cast<int>(random() % static_cast<unsigned>(std::max(1, l.grid->RecordCount()))));
+        paint(*l.window);
+    }
+    into.jumps.push_back(millisecondsSince(start));
+}
+
+void report(benchmark::State& state, const char* name, std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    state.counters[std::string(name) + "_min"] = v.front();
+    state.counters[std::string(name) + "_med"] = v[v.size() / 2];
+    state.counters[std::string(name) + "_max"] = v.back();
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+template <typename Window>
+void everyOrder(benchmark::State& state)
+{
+    const bool nulls = state.range(0) != 0;
+    const int item = static_cast<int>(state.range(1));
+    benchdata::openSite(benchdata::queryWindowsDatabase(nulls, swipes));
+    auto window = std::make_unique<Window>();
+    window->resize(800, 600);
+    window->show();
+    paint(*window);
+    const Listing l = listingOf(window.get());
+    state.SetLabel(l.order->itemText(item).toStdString() + (nulls ? " (Nulls)" : ""));
+    std::mt19937 random(7);
+    Figures order, stored;
+    int rows = 0;
+    for (auto _ : state) {
+        measure(l, -1, stored, random);
+        measure(l, item, order, random);
+        rows = l.grid->RecordCount();
+        state.SetIterationTime(order.first.back() / 1000);
+    }
+    state.counters["rows"] = rows;
+    report(state, "first_ms", order.first);
+    report(state, "jumps30_ms", order.jumps);
+    report(state, "count_ms", order.count);
+    report(state, "stored_first_ms", stored.first);
+    report(state, "stored_jumps30_ms", stored.jumps);
+    report(state, "stored_count_ms", stored.count);
+    state.counters["first_ratio"] = median(order.first) / median(stored.first);
+    state.counters["jumps_ratio"] = median(order.jumps) / median(stored.jumps);
+    state.counters["count_ratio"] = median(order.count) / median(stored.count);
+    window.reset();
+    QCoreApplication::processEvents();
+    benchdata::openScaleSite(swipes);
+}
+
+void orders(benchmark::internal::Benchmark* b, int items)
+{
+    for (int nulls : {0, 1})
+        for (int item = 0; item < items; ++item)
+            b->Args({nulls, item});
+    b->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+}
+BENCHMARK_TEMPLATE(everyOrder, Frmque)->Apply([](auto* b) { orders(b, 6); });
+BENCHMARK_TEMPLATE(everyOrder, Frmkq)->Apply([](auto* b) { orders(b, 4); });
+BENCHMARK_TEMPLATE(everyOrder, FrmFKXXCX)->Apply([](auto* b) { orders(b, 3); });
+BENCHMARK_TEMPLATE(everyOrder, FrmTkcx)->Apply([](auto* b) { orders(b, 5); });
+
+// The memory of the program with all four query windows open on the file
+// with the other tables filled, each counted to its end (the swipes'
+// ten million rows among them): resident and peak, in MB.
+double statusMegabytes(const char* field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(static_cast<int>(std::strlen(field))).trimmed().split(' ').front().toDouble() / 1024;
+    return 0;
+}
+
+void fourWindowsCounted(benchmark::State& state)
+{
+    benchdata::openSite(benchdata::queryWindowsDatabase(false, swipes));
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        Frmque swipesWindow;
+        Frmkq attendance;
+        FrmFKXXCX issued;
+        FrmTkcx returned;
+        for (QWidget* w : std::initializer_list<QWidget*>{&swipesWindow, &attendance, &issued, &returned}) {
+            w->resize(800, 600);
+            w->show();
+            paint(*w);
+        }
+        for (grid::BoundGrid* g : {swipesWindow.DBGrid1, attendance.DBGrid1, issued.DBGrid1, returned.DBGrid1})
+            while (g->isCounting())
+                QCoreApplication::processEvents();
+        state.SetIterationTime(millisecondsSince(start) / 1000);
+        state.counters["rss_MB"] = statusMegabytes("VmRSS:");
+        state.counters["peak_MB"] = statusMegabytes("VmHWM:");
+        state.counters["rows"] = swipesWindow.DBGrid1->RecordCount() + attendance.DBGrid1->RecordCount()
+                                 + issued.DBGrid1->RecordCount() + returned.DBGrid1->RecordCount();
+    }
+    benchdata::openScaleSite(swipes);
+}
+BENCHMARK(fourWindowsCounted)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
+// 時間 alone ticked (six minutes of every day, about 42 000 swipes of 10 M), to the first
+// screen, beside the listing in stored order, ABAB; the count goes on after.
+void queryByTimeAlone(benchmark::State& state)
+{
+    Frmque w;
+    w.resize(800, 600);
+    w.show();
+    paint(w);
+    w.t2s->setTime(QTime(12, 0));
+    w.t2e->setTime(QTime(12, 5));
+    std::vector<double> filtered, stored;
+    for (auto _ : state) {
+        for (bool ticked : {false, true}) {
+            w.Cck[3]->setChecked(ticked);
+            const auto start = std::chrono::steady_clock::now();
+            w.Ccx->click();
+            paint(w);
+            (ticked ? filtered : stored).push_back(millisecondsSince(start));
+        }
+        state.SetIterationTime(filtered.back() / 1000);
+        if (w.DBGrid1->RecordCount() == 0)
+            state.SkipWithError("nothing listed");
+    }
+    report(state, "first_ms", filtered);
+    report(state, "stored_first_ms", stored);
+    state.counters["first_ratio"] = median(filtered) / median(stored);
+}
+BENCHMARK(queryByTimeAlone)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 }  // namespace
 

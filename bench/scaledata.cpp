@@ -194,6 +194,53 @@ QString scaleDatabase(qint64 swipes, int people)
     return path;
 }
 
+namespace {
+
+// The other query windows' rows, as said in the header; statements of the
+// engine's own, for speed.
+void fillQueryWindows(Writer& w, bool nulls)
+{
+    w.exec("pragma journal_mode=off; pragma synchronous=off; pragma cache_size=-262144");
+    w.exec("begin");
+    w.exec("insert into datakq (卡號,日期,姓名,部門,職務,時間1,時間2,時間3,時間4,late,leavee,absent,hrs) "
+           "select p.卡號, d.日期, p.姓名, p.部門, p.職務, '08:00:00', '12:00:00', '13:00:00', '17:00:00', 0, 0, 0, 8 "
+           "from (select distinct 日期 from data) as d, people as p where p.卡號 <= '001000' order by d.日期, p.卡號");
+    w.exec("insert into faka (地址,卡號,物理卡號,ctrl_state1,ctrl_state2) "
+           "select (people.rowid * 37 + k) % 100, 卡號, printf('%010d', people.rowid * 7919), 0, 0 "
+           "from people, (select 0 as k union all select 50) order by people.rowid, k");
+    w.exec("insert into dfaka (地址,卡號,物理卡號,ctrl_state1,ctrl_state2,姓名,部門,日期) "
+           "select rowid % 100, 卡號, printf('%010d', rowid * 7919), 0, 0, 姓名, 部門, "
+           "date('2025-01-01', '+' || (rowid % 365) || ' days') from people where rowid % 2 = 0");
+    if (nulls) {
+        const char* const emptied[] = {"people", "datakq", "dfaka"};
+        for (const char* table : emptied)
+            w.exec(QByteArray("update ") + table + " set 部門 = null where 部門 in ('A座','B座','C座','D座','E座')");
+        w.exec("update data set 地址 = null where 地址 < 10");
+    }
+    w.exec("commit");
+}
+
+}  // namespace
+
+QString queryWindowsDatabase(bool nulls, qint64 swipes, int people)
+{
+    const QString source = scaleDatabase(swipes, people);
+    const QString path = source.chopped(4) + (nulls ? QStringLiteral("-windows-nulls.mdb") : QStringLiteral("-windows.mdb"));
+    if (QFile::exists(path))
+        return path;
+    const QString partial = path + QStringLiteral(".part");
+    QFile::remove(partial);
+    if (!QFile::copy(source, partial))
+        throw std::runtime_error("could not copy " + source.toStdString());
+    {
+        Writer w(partial);
+        fillQueryWindows(w, nulls);
+    }
+    if (!QFile::rename(partial, path))
+        throw std::runtime_error("could not name " + path.toStdString());
+    return path;
+}
+
 void takeSizeOption(int& argc, char** argv, const char* name, qint64& value)
 {
     const size_t length = std::strlen(name);
@@ -207,11 +254,14 @@ void takeSizeOption(int& argc, char** argv, const char* name, qint64& value)
     }
 }
 
-QString openScaleSite(qint64 swipes, int people)
+QString openScaleSite(qint64 swipes, int people) { return openSite(scaleDatabase(swipes, people)); }
+
+QString openSite(const QString& database)
 {
     static QTemporaryDir folder;
+    app::db.Close();
     QFile::remove(folder.filePath(QStringLiteral("kestrom.mdb")));
-    QFile::link(scaleDatabase(swipes, people), folder.filePath(QStringLiteral("kestrom.mdb")));
+    QFile::link(database, folder.filePath(QStringLiteral("kestrom.mdb")));
     platform::setProgramFolder(folder.path());
     app::db = jet::OpenDatabase(app::databaseFile());
     return folder.path();

@@ -30,6 +30,16 @@ inline constexpr int fullPeople = 200'000;
 // takes its rows back out, so the file stays as described.
 QString scaleDatabase(qint64 swipes = fullSwipes, int people = fullPeople);
 
+// A copy of that file, made on first use beside it and reused, whose other
+// query windows' tables hold rows too: datakq one row per swiping card and
+// day (the 1 000 cards over the 365 days), faka every person's card at two
+// controllers (people × 2 rows), dfaka a returned card for every second
+// person. With 'nulls', large blocks of empty sort values besides: 部門 of
+// the people of five of the 20 buildings (a quarter of the swipes, of the
+// attendance and returned cards) and 地址 of the swipes of controllers 0 to
+// 9 (a tenth of them).
+QString queryWindowsDatabase(bool nulls, qint64 swipes = fullSwipes, int people = fullPeople);
+
 // Takes every --name=N (name given with its "--" and "=") off the command
 // line, before the benchmark library reads it; the last one's N goes into
 // value.
@@ -39,6 +49,9 @@ void takeSizeOption(int& argc, char** argv, const char* name, qint64& value);
 // made the program's folder, with app::db opened on it; returns the folder,
 // which stays until the benchmark program ends.
 QString openScaleSite(qint64 swipes = fullSwipes, int people = fullPeople);
+
+// The same with 'database' (a file made by one of the above) as the site's file.
+QString openSite(const QString& database);
 
 double millisecondsSince(std::chrono::steady_clock::time_point start);
 

@@ -200,6 +200,49 @@ TEST_F(KeyedGrid, ALargeResultShowsAtOnceAndIsCountedBetweenEvents)
     EXPECT_EQ(shown(rows - 300), expected[rows - 300]);
 }
 
+// A filter few rows meet may have to read the whole table to count them:
+// its first page shows first, and the count grows between events.
+TEST_F(KeyedGrid, AFilterFewRowsMeetShowsItsFirstPageBeforeTheyAreCounted)
+{
+    addSwipes(static_cast<int>(grid::RowsModel::CountedAtRefresh) * 3);
+    // A hundredth of the swipes, told by a sum no index holds.
+    const QString select = "select people.姓名,data.卡號,data.日期,data.地址 from data,people "
+                           "where data.卡號=people.卡號 and data.flag + data.地址 = 8";
+    const QStringList expected = truth(select + " order by data.rowid, people.rowid");
+    ASSERT_GT(expected.size(), grid::RowsModel::PageSize * 10);
+    QSignalSpy finished(&grid, &grid::BoundGrid::recordCountFinished);
+    grid.setRecordSource(select);
+    grid.Refresh();
+    EXPECT_TRUE(grid.isCounting());
+    EXPECT_GE(grid.RecordCount(), 1);
+    EXPECT_LT(grid.RecordCount(), expected.size());
+    EXPECT_EQ(shown(0), expected[0]);
+    ASSERT_TRUE(finished.wait(20000));
+    ASSERT_EQ(grid.RecordCount(), expected.size());
+    for (int row : {grid.RecordCount() - 1, grid.RecordCount() / 2, 1})
+        EXPECT_EQ(shown(row), expected[row]) << "row " << row;
+}
+
+// Rows so sparse that a page of them lies beyond what one step between
+// events reads are counted all the same.
+TEST_F(KeyedGrid, RowsTooSparseForAStepOfCountingAreCountedAllTheSame)
+{
+    addSwipes(static_cast<int>(grid::RowsModel::CountedAtRefresh) * 6);
+    // A hundredth of the swipes of the first three days of each month: one
+    // in a thousand, told by values no index holds.
+    const QString select = "select data.卡號,data.日期,data.地址 from data "
+                           "where data.flag + data.地址 = 8 and substr(data.日期, 9, 2) in ('01','02','03')";
+    const QStringList expected = truth(select + " order by data.rowid");
+    ASSERT_GT(expected.size(), grid::RowsModel::PageSize);
+    QSignalSpy finished(&grid, &grid::BoundGrid::recordCountFinished);
+    grid.setRecordSource(select);
+    grid.Refresh();
+    if (grid.isCounting())
+        ASSERT_TRUE(finished.wait(20000));
+    ASSERT_EQ(grid.RecordCount(), expected.size());
+    EXPECT_EQ(shown(grid.RecordCount() - 1), expected.last());
+}
+
 TEST_F(KeyedGrid, AGridAndATableRecordsetLeftOpenLetAnotherHandleCommitAtOnce)
 {
     addSwipes(static_cast<int>(grid::RowsModel::CountedAtRefresh) * 2);

@@ -2,12 +2,16 @@
 // kind of select, the meaning of EOF, BOF and RecordCount across reads,
 // changes made between moves, and no lock held between calls.
 #include "app.h"
+#include "connection.h"
 #include "dialect.h"
+#include "orderedrows.h"
 #include "recordset.h"
 #include "selectparts.h"
 #include "sqlvalue.h"
 #include "testsupport.h"
 
+#include <functional>
+#include <memory>
 #include <sqlite3.h>
 
 using testsupport::ProgramFolderTest;
@@ -304,3 +308,117 @@ TEST_F(KeyedRecordsets, RecordsetsLeftOpenHoldNoLockAgainstAnotherHandle)
 }
 
 }  // namespace
+
+// Swipes joined to their holders, in long runs of rows alike on the first
+// sort column: the swipes of a building, and a large block of swipes
+// without an address.
+class LongRuns : public ProgramFolderTest {
+protected:
+    void SetUp() override
+    {
+        ProgramFolderTest::SetUp();
+        openSharedDb();
+        app::db.Execute("with recursive n(i) as (select 1 union all select i + 1 from n where i < 40) "
+                        "insert into people (卡號,姓名,部門) select printf('%06d', i), '人' || (i % 4), "
+                        "case when i % 4 = 0 then null else char(65 + i % 2) || '座' end from n");
+        app::db.Execute(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < %1) "
+                                       "insert into data (卡號,日期,時間,地址,flagIO,flag) "
+                                       "select printf('%06d', i % 40 + 1), date('2025-01-01', '+' || (i / 60) || ' days'), "
+                                       "printf('%02d:%02d:00', i % 60 / 4 + 8, i % 4 * 15), "
+                                       "case when i % 3 = 0 then null else i % 10 end, '鎖一進', 1 from n")
+                            .arg(swipes));
+        conn = std::make_shared<jet::Connection>(file("kestrom.mdb"));
+    }
+
+    // The engine's steps (in hundreds) one read of a page takes.
+    qint64 stepsOf(const std::function<void()>& read) const
+    {
+        qint64 ticks = 0;
+        sqlite3_progress_handler(conn->handle(), 100, [](void* n) { return ++*static_cast<qint64*>(n), 0; }, &ticks);
+        read();
+        sqlite3_progress_handler(conn->handle(), 0, nullptr, nullptr);
+        return ticks;
+    }
+
+    static constexpr int swipes = 30000;
+    std::shared_ptr<jet::Connection> conn;
+};
+
+// Every page, far into a long run of rows alike or at its start, costs what
+// the first page costs: an order the engine would sort a run of at every
+// read is sorted once; a read into a block of Nulls starts where its key
+// stands. The rows are every row once, in the engine's order.
+TEST_F(LongRuns, APageFarIntoALongRunCostsWhatTheFirstPageCosts)
+{
+    const QString select = "select people.姓名,people.部門,data.* from data,people where data.卡號=people.卡號 order by ";
+    const char* const orders[][2] = {
+        {"people.部門,data.日期,data.時間", "people.部門,data.日期,data.時間,data.rowid,people.rowid"},
+        {"people.姓名,data.日期,data.時間", "people.姓名,data.日期,data.時間,data.rowid,people.rowid"},
+        {"data.地址,data.日期,data.時間", "data.地址,data.日期,data.時間,data.rowid,people.rowid"},
+        {"data.日期,data.時間,data.地址,data.卡號", "data.日期,data.時間,data.地址,data.卡號,data.rowid,people.rowid"},
+    };
+    constexpr int page = 200;
+    // The dearest page, at the start or far into the rows.
+    auto dearest = [&](const jet::OrderedRows& rows) {
+        const auto walked = rows.walk(nullptr, page, swipes);
+        EXPECT_EQ(walked.rows, swipes);
+        qint64 most = stepsOf([&] { rows.after(nullptr, page); });
+        // As the grid reads a page: from the end of one to the end of the next.
+        for (std::size_t at : {walked.marks.size() / 6, walked.marks.size() / 4, walked.marks.size() / 2, walked.marks.size() - 2})
+            most = std::max(most, stepsOf([&] { rows.after(&walked.marks[at], page, &walked.marks[at + 1]); }));
+        return most;
+    };
+    const qint64 stored = dearest(jet::OrderedRows(conn, jet::toSqlite(select.chopped(10)), {}));
+    for (const auto& [order, complete] : orders) {
+        SCOPED_TRACE(order);
+        jet::OrderedRows rows(conn, jet::toSqlite(select + QString::fromUtf8(order)), {});
+        const qint64 most = dearest(rows);
+        EXPECT_LE(most, stored * 3) << "in stored order " << stored << ", in this order " << most;
+
+        QStringList read, expected;
+        for (auto part = rows.after(nullptr, 777); !part.empty(); part = rows.after(&part.back().key, 777))
+            for (const jet::KeyedRow& row : part)
+                read << QString::number(row.rowids[0]);
+        sqlite3_stmt* st = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(conn->handle(),
+                                     ("select data.rowid from data,people where data.卡號=people.卡號 order by "
+                                      + QString::fromUtf8(complete)).toUtf8().constData(),
+                                     -1, &st, nullptr),
+                  SQLITE_OK);
+        while (sqlite3_step(st) == SQLITE_ROW)
+            expected << QString::number(sqlite3_column_int64(st, 0));
+        sqlite3_finalize(st);
+        EXPECT_EQ(read, expected);
+    }
+}
+
+// A page read from the end of one to the end of the next holds every row
+// between, those Null on a later sort column among them, in every order.
+TEST_F(LongRuns, EveryPageBetweenTwoKeysHoldsEveryRowBetween)
+{
+    app::db.Execute("update data set 時間=null where rowid % 7 = 0");
+    const QString select = "select data.* from data,people where data.卡號=people.卡號 order by ";
+    const char* const orders[] = {"data.日期,data.時間", "data.日期 desc,data.時間 desc", "people.部門,data.時間",
+                                  "data.地址,data.日期,data.時間"};
+    constexpr int page = 200;
+    for (const char* order : orders) {
+        SCOPED_TRACE(order);
+        jet::OrderedRows rows(conn, jet::toSqlite(select + QString::fromUtf8(order)), {});
+        const auto walked = rows.walk(nullptr, page, swipes);
+        ASSERT_EQ(walked.rows, swipes);
+        QVector<qint64> read;
+        for (const jet::KeyedRow& row : rows.after(nullptr, page, &walked.marks[0]))
+            read << row.rowids[0];
+        for (std::size_t i = 0; i + 1 < walked.marks.size(); ++i) {
+            const auto part = rows.after(&walked.marks[i], page, &walked.marks[i + 1]);
+            EXPECT_EQ(part.size(), std::size_t(page)) << "page " << i + 1;
+            for (const jet::KeyedRow& row : part)
+                read << row.rowids[0];
+        }
+        QVector<qint64> expected;
+        for (auto part = rows.after(nullptr, 1000); !part.empty(); part = rows.after(&part.back().key, 1000))
+            for (const jet::KeyedRow& row : part)
+                expected << row.rowids[0];
+        EXPECT_EQ(read, expected);
+    }
+}

@@ -4,6 +4,7 @@
 #include "boundgrid.h"
 #include "frmkq.h"
 #include "queryfixture.h"
+#include "recordset.h"
 #include "sqlvalue.h"
 
 #include <QApplication>
@@ -215,6 +216,36 @@ TEST_F(Attendance, AnEditedCellReachesItsOwnRow)
 // A month of a large site's attendance: the rows are made ready for the
 // print under a bar, every listed row in the grid's order, and 取消 on the
 // bar stops the print, leaving the last print's rows.
+// Every order, over attendance rows of many pages with blocks of empty
+// buildings and names, lists every row once in the engine's order.
+TEST_F(Attendance, EveryOrderListsEveryRowOnceInTheEnginesOrder)
+{
+    constexpr int cards = 300, days = 10;
+    app::db.BeginTrans();
+    for (int i = 0; i < cards * days; ++i)
+        kq(QStringLiteral("3%1").arg(i * 7 % cards, 5, 10, QLatin1Char('0')), d1.addDays(i / cards),
+           QStringLiteral("住戶%1").arg(i % 50), i % cards < 75 ? QString() : QStringLiteral("座%1").arg(i % 4), i % 40);
+    app::db.Execute("update datakq set 姓名=null where 姓名 in ('住戶3','住戶4')");
+    app::db.CommitTrans();
+    const char* const sorts[] = {" order by datakq.日期,datakq.卡號", " order by datakq.卡號,datakq.日期",
+                                 " order by datakq.部門,datakq.日期", " order by datakq.姓名,datakq.日期"};
+    for (int item = 0; item < 4; ++item) {
+        SCOPED_TRACE(sorts[item]);
+        pick(w->Corder, item);
+        click(w->Ccx);
+        QStringList expected;
+        jet::Database db = openDb();
+        for (jet::Recordset rs = db.OpenRecordset(QStringLiteral("select * from datakq") + sorts[item] + ",datakq.rowid",
+                                                  jet::dbOpenSnapshot);
+             !rs.Eof(); rs.MoveNext())
+            expected << rs.Field("卡號").toString() + "@" + rs.Field("日期").toDate().toString("MMdd");
+        while (w->DBGrid1->isCounting())
+            QCoreApplication::processEvents();
+        w->DBGrid1->setRow(w->DBGrid1->RecordCount() - 1);
+        EXPECT_EQ(shown(), expected);
+    }
+}
+
 TEST_F(Attendance, AMonthOfAttendanceIsStagedUnderABarThatStops)
 {
     constexpr int cards = 700, days = 30;

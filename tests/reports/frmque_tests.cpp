@@ -400,7 +400,9 @@ TEST_F(Swipes, AMonthOfSwipesPrintsEveryListedRow)
 
 // Holders without a building or a name: their swipes sort first, a block
 // across the grid's pages, and are listed and printed like any other.
-TEST_F(Swipes, SwipesOfHoldersWithoutABuildingOrANameAreListedAndPrintedInTheEnginesOrder)
+// Every order, those the indexes serve and those sorted once, with blocks
+// of empty buildings, names and addresses.
+TEST_F(Swipes, EveryOrderListsAndPrintsEverySwipeOnceInTheEnginesOrder)
 {
     constexpr int holders = 100, swipes = 2500;
     app::db.BeginTrans();
@@ -411,11 +413,17 @@ TEST_F(Swipes, SwipesOfHoldersWithoutABuildingOrANameAreListedAndPrintedInTheEng
     for (int i = 0; i < swipes; ++i)
         swipe(QStringLiteral("2%1").arg(i * 7 % holders, 5, 10, QLatin1Char('0')), d1.addDays(i % 30),
               QTime(6, 0).addSecs(i * 37 % 50000), i % 4 + 1, i % 20);
+    app::db.Execute("update data set 地址=null where 地址 < 3");
     app::db.CommitTrans();
     const struct {
         int item;
         const char* sort;
-    } sorts[] = {{4, " order by people.部門,data.日期,data.時間"}, {5, " order by people.姓名,data.日期,data.時間"}};
+    } sorts[] = {{0, " order by data.日期,data.時間,data.地址,data.卡號"},
+                 {1, " order by data.時間"},
+                 {2, " order by data.地址,data.日期,data.時間"},
+                 {3, " order by data.卡號,data.日期,data.時間"},
+                 {4, " order by people.部門,data.日期,data.時間"},
+                 {5, " order by people.姓名,data.日期,data.時間"}};
     for (const auto& s : sorts) {
         SCOPED_TRACE(s.sort);
         pick(w->Corder, s.item);

@@ -51,9 +51,10 @@ public:
     // whether or not a column shows them.
     void setColumns(const QList<Column>& columns);
 
-    // The rows counted so far. A result of up to 100 000 rows is counted
-    // at Refresh(); a larger one shows its first rows at once and is counted
-    // on between events, the grid growing until recordCountFinished().
+    // The rows counted so far. Refresh() reads the first page and counts
+    // what a short look at the result takes (a small result whole); a larger
+    // one shows its first rows at once and is counted on between events,
+    // the grid growing until recordCountFinished().
     int RecordCount() const;
     bool isCounting() const;
     // The rows the grid lists, in its order, read through another handle of

@@ -13,6 +13,12 @@ namespace {
 
 constexpr int cachedPages = 64;
 constexpr int stepMilliseconds = 15;  // counting between events holds the event loop no longer
+// The engine's steps the count takes at refresh (some 20 ms: about 20 000
+// rows of a listing in stored order, 150 000 rows read past by a filter),
+// and at each step between events, so that a filter few rows meet holds
+// the event loop no longer than one most rows meet.
+constexpr qint64 refreshSteps = 1'000'000;
+constexpr qint64 stepSteps = 500'000;
 constexpr int showEveryMilliseconds = 250;
 constexpr int lockRetryMilliseconds = 100;
 
@@ -60,6 +66,7 @@ void RowsModel::clear()
     shownRows = 0;
     shownSince.invalidate();
     countDone = true;
+    walkSteps = stepSteps;
     pageEnds.clear();
     countedTo.clear();
     names.clear();
@@ -78,14 +85,25 @@ void RowsModel::refresh()
         names = rows->names();
         mapColumns();
         if (rows->positional()) {
-            counted = static_cast<int>(rows->count());
+            // Just sorted or copied: none deleted since.
+            counted = static_cast<int>(rows->places());
+            if (counted > 0)
+                pages.insert(0, new Page(readPage(0)));
         } else {
-            countDone = false;
-            countOn(CountedAtRefresh);
+            // The first page before any count: a filter few rows meet may
+            // have to read far to count them, and they show meanwhile.
+            auto* first = new Page(rows->after(nullptr, PageSize));
+            counted = static_cast<int>(first->size());
+            if (counted == PageSize) {
+                countDone = false;
+                countedTo = first->back().key;
+                pageEnds.push_back(countedTo);
+            }
+            pages.insert(0, first);
+            if (!countDone)
+                countOn(CountedAtRefresh - PageSize, refreshSteps);
         }
         shownRows = counted;
-        if (counted > 0)
-            pages.insert(0, new Page(readPage(0)));
     } catch (...) {
         clear();
         endResetModel();
@@ -96,16 +114,20 @@ void RowsModel::refresh()
         countTimer.start();
 }
 
-// Counts up to 'most' more rows, noting the key that ends each page; returns
-// whether the count is complete.
-bool RowsModel::countOn(qint64 most)
+// Counts up to 'most' more rows, noting the key that ends each page, for
+// no more than about 'steps' of the engine's steps; returns whether the
+// count is complete.
+bool RowsModel::countOn(qint64 most, qint64 steps)
 {
     const qint64 limit = std::max<qint64>(PageSize, most / PageSize * PageSize);
-    const auto walked = rows->walk(counted > 0 ? &countedTo : nullptr, PageSize, limit);
+    const auto walked = rows->walk(counted > 0 ? &countedTo : nullptr, PageSize, limit, steps);
     for (const auto& key : walked.marks)
         pageEnds.push_back(key);
     counted += static_cast<int>(walked.rows);
-    if (walked.rows < limit || counted >= std::numeric_limits<int>::max() - limit) {
+    if (walked.stopped) {
+        if (walked.rows > 0)
+            countedTo = walked.last;
+    } else if (walked.rows < limit || counted >= std::numeric_limits<int>::max() - limit) {
         countDone = true;
     } else {
         countedTo = walked.last;
@@ -120,10 +142,15 @@ void RowsModel::countInBackground()
     QElapsedTimer clock;
     clock.start();
     try {
-        while (!countOn(PageSize * 50) && clock.elapsed() < stepMilliseconds) {
-        }
-    } catch (const jet::DbError&) {
-        // The handle went away under the grid (a restore, say): what is
+        // A walk that ends before a whole page (rows a filter mostly leaves
+        // out) is given twice the steps next time, so that the count goes on.
+        do {
+            const int before = counted;
+            if (countOn(PageSize * 50, walkSteps))
+                break;
+            walkSteps = counted == before ? walkSteps * 2 : stepSteps;
+        } while (clock.elapsed() < stepMilliseconds);
+    } catch (const jet::DbError&) {        // The handle went away under the grid (a restore, say): what is
         // counted stays shown until the next refresh.
         countDone = true;
     }

@@ -15,7 +15,8 @@ namespace grid {
 // The rows of a select, a page at a time when first asked for. Each page is
 // read by the key of the row before it, so a page far into a large result
 // costs what the first one does. The keys that start the pages are found by
-// counting the rows: at refresh up to CountedAtRefresh of them, the rest in
+// counting the rows: at refresh, after the first page is read, up to
+// CountedAtRefresh of them or as many as a short look finds, the rest in
 // short steps between events, the row count growing as they are counted.
 class RowsModel : public QAbstractTableModel {
     Q_OBJECT
@@ -34,7 +35,7 @@ public:
     void setEditTable(const QString& table);
     QString editTable() const { return editing; }
 
-    // Reads the first page and counts the rows as far as it counts at
+    // Reads the first page, then counts the rows as far as it counts at
     // refresh; throws jet::DbError.
     void refresh();
 
@@ -68,7 +69,7 @@ private:
     Page readPage(int number) const;
     jet::KeyedRow* loadedRow(int row, Reading reading = Reading::Waiting) const;
     void askAgain();
-    bool countOn(qint64 rows);
+    bool countOn(qint64 rows, qint64 steps);
     void countInBackground();
     void showCounted();
     int fieldIndex(const QString& name) const;
@@ -92,6 +93,7 @@ private:
     bool countDone = true;
     std::vector<jet::RowKey> pageEnds;  // key of the last row of each full page counted
     jet::RowKey countedTo;             // where counting goes on from
+    qint64 walkSteps = 0;              // the engine's steps the next walk of the count may take
     QTimer countTimer;
 
     mutable QCache<int, Page> pages;

@@ -71,6 +71,39 @@ const char* declaredType(ColumnKind kind)
     return "";
 }
 
+// While it lives, the connection's statements are broken off (fail with
+// SQLITE_INTERRUPT) once they have taken about 'steps' of the engine's steps.
+class StepBudget {
+public:
+    StepBudget(sqlite3* handle, qint64 steps) : h(handle), ticksLeft(steps / stepsPerTick + 1)
+    {
+        sqlite3_progress_handler(h, stepsPerTick, &StepBudget::tick, this);
+    }
+    ~StepBudget() { sqlite3_progress_handler(h, 0, nullptr, nullptr); }
+    StepBudget(const StepBudget&) = delete;
+    StepBudget& operator=(const StepBudget&) = delete;
+    bool spent() const { return ticksLeft < 0; }
+
+private:
+    static constexpr int stepsPerTick = 1000;
+    static int tick(void* self) { return --static_cast<StepBudget*>(self)->ticksLeft < 0 ? 1 : 0; }
+    sqlite3* h;
+    qint64 ticksLeft;
+};
+
+// While it lives, the engine may sort with helper threads: a select sorted
+// once over millions of rows takes a fifth less time.
+class SortThreads {
+public:
+    explicit SortThreads(sqlite3* handle) : h(handle) { sqlite3_exec(h, "pragma threads=4", nullptr, nullptr, nullptr); }
+    ~SortThreads() { sqlite3_exec(h, "pragma threads=0", nullptr, nullptr, nullptr); }
+    SortThreads(const SortThreads&) = delete;
+    SortThreads& operator=(const SortThreads&) = delete;
+
+private:
+    sqlite3* h;
+};
+
 QString joined(const QString& a, const QString& b)
 {
     if (a.isEmpty())
@@ -136,6 +169,7 @@ void OrderedRows::forget()
     innerWhere.clear();
     descending.clear();
     sortTerms = 0;
+    placed = 0;
     // The bounds stay: the rows' ids sorted once are those within them.
 }
 
@@ -219,6 +253,7 @@ bool OrderedRows::openDirect(const SelectParts& parts)
 bool OrderedRows::sortsWhole(const QString& query) const
 {
     Statement plan(conn->handle(), QStringLiteral("explain query plan ") + query);
+    bool sortsRuns = false;
     while (plan.step()) {
         const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(plan.get(), 3));
         const QString detail = QString::fromUtf8(text ? text : "");
@@ -226,8 +261,29 @@ bool OrderedRows::sortsWhole(const QString& query) const
         // reading one, so that no index serves the key conditions.
         if (detail.contains(QLatin1String("USE TEMP B-TREE FOR ORDER BY")) || detail.contains(QLatin1String("kestrom_q")))
             return true;
+        // A sort of each run of rows alike on the leading sort columns (the
+        // engine says "RIGHT PART OF ORDER BY" or "LAST n TERMS OF ORDER BY").
+        if (detail.startsWith(QLatin1String("USE TEMP B-TREE FOR")) && detail.endsWith(QLatin1String("ORDER BY")))
+            sortsRuns = true;
     }
-    return false;
+    return sortsRuns && !firstPageSortsFew(query);
+}
+
+// Whether reading the first rows sorts only short runs (a minute's swipes),
+// so that every read costs what its page does; runs of a building's swipes
+// would be sorted whole again at every page. Told by the engine's steps,
+// and the read is broken off once they pass what a page of short runs takes.
+bool OrderedRows::firstPageSortsFew(const QString& query) const
+{
+    constexpr qint64 pageOfShortRuns = 10000;
+    constexpr int page = 200;
+    Statement st(conn->handle(), query);
+    sqlite3_bind_int(st.get(), sqlite3_bind_parameter_count(st.get()), page);
+    const StepBudget budget(conn->handle(), 20 * pageOfShortRuns);
+    int rc = SQLITE_ROW;
+    while (rc == SQLITE_ROW)
+        rc = sqlite3_step(st.get());
+    return rc == SQLITE_DONE;
 }
 
 void OrderedRows::openSortedIds(const SelectParts& parts)
@@ -252,7 +308,11 @@ void OrderedRows::openSortedIds(const SelectParts& parts)
     if (!where.isEmpty())
         fill += QStringLiteral(" where ") + where;
     fill += QStringLiteral(" order by ") + order.join(QStringLiteral(", "));
-    Statement(conn->handle(), fill).step();
+    {
+        const SortThreads threads(conn->handle());
+        Statement(conn->handle(), fill).step();
+    }
+    placed = sqlite3_changes64(conn->handle());
 
     // The ids table comes first in from: a bare * would show its columns too.
     for (const QString& c : parts.columns) {
@@ -294,6 +354,7 @@ void OrderedRows::openCopied(const QString& select)
     Statement(conn->handle(), QStringLiteral("create table %1 (%2)").arg(copy, defs.join(QStringLiteral(", ")))).step();
     try {
         Statement(conn->handle(), QStringLiteral("insert into %1 %2").arg(copy, select)).step();
+        placed = sqlite3_changes64(conn->handle());
     } catch (...) {
         dropScratch();
         throw;
@@ -423,27 +484,41 @@ QVector<OrderedRows::Part> OrderedRows::beyond(const RowKey* from, bool reverse)
     const QString k0 = keyColumn(0);
     const QVariant& v0 = (*from)[0];
     const bool towardLarger = reverse == descending[0];
-    if (!isNull(v0) && towardLarger) {
-        // Further sort columns sorted the same way join the range, which an
-        // index on them then takes whole (the row ids that tell ties apart
-        // stay out: they would be compared again at every row).
-        QStringList columns{k0}, marks{QStringLiteral("?")};
-        QVector<QVariant> values{v0};
-        for (int i = 1; i < sortTerms && descending[i] == descending[0] && !isNull((*from)[i]); ++i) {
+    // From sort column 'first' on, the columns sorted the same way that hold
+    // a value join one range, which an index on them then takes whole (the
+    // row ids that tell ties apart stay out: they would be compared again
+    // at every row).
+    auto range = [&](int first) -> std::optional<Part> {
+        if (first >= descending.size() || isNull((*from)[first]) || reverse != descending[first])
+            return std::nullopt;
+        QStringList columns{keyColumn(first)}, marks{QStringLiteral("?")};
+        QVector<QVariant> values{(*from)[first]};
+        for (int i = first + 1; i < sortTerms && descending[i] == descending[first] && !isNull((*from)[i]); ++i) {
             columns << keyColumn(i);
             marks << QStringLiteral("?");
             values << (*from)[i];
         }
-        const QString range = columns.size() == 1
-                                  ? k0 + QStringLiteral(" >= ?")
-                                  : QStringLiteral("(%1) >= (%2)").arg(columns.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
-        return {led(range, values)};
+        if (columns.size() == 1)
+            return Part{columns.front() + QStringLiteral(" >= ?"), values};
+        return Part{QStringLiteral("(%1) >= (%2)").arg(columns.join(QLatin1Char(',')), marks.join(QLatin1Char(','))), values};
+    };
+    if (!isNull(v0) && towardLarger) {
+        const Part leading = *range(0);
+        return {led(leading.condition, leading.values)};
     }
     if (!isNull(v0))
         return {led(k0 + QStringLiteral(" <= ?"), {v0}), led(k0 + QStringLiteral(" is null"), {})};
+    // Within a block of Nulls the next sort columns lead, so that a read far
+    // into a large block starts where the key stands, not at the block's start.
+    QString inBlock = k0 + QStringLiteral(" is null");
+    QVector<QVariant> blockValues;
+    if (const auto next = sortTerms > 1 ? range(1) : std::nullopt) {
+        inBlock += QStringLiteral(" and ") + next->condition;
+        blockValues = next->values;
+    }
     if (towardLarger)
-        return {led(k0 + QStringLiteral(" is null"), {}), led(k0 + QStringLiteral(" is not null"), {})};
-    return {led(k0 + QStringLiteral(" is null"), {})};
+        return {led(inBlock, blockValues), led(k0 + QStringLiteral(" is not null"), {})};
+    return {led(inBlock, blockValues)};
 }
 
 std::vector<KeyedRow> OrderedRows::read(const QVector<Part>& parts, int count, bool reverse, const QString& criteria) const
@@ -476,13 +551,48 @@ std::vector<KeyedRow> OrderedRows::after(const RowKey* from, int count, const Ro
 {
     QVector<Part> parts = beyond(from, false);
     if (through) {
-        const Part past = exactlyBeyond(*through, false);
+        Part past = exactlyBeyond(*through, false);
+        past.condition = QStringLiteral("not ") + past.condition;
+        // The same end as a plain range too, which an index then stops at:
+        // the condition alone would not stop a read that sorts each run of
+        // rows alike, which looks for a next row to end the last run with.
+        if (const auto end = upTo(from, *through)) {
+            past.condition = joined(end->condition, past.condition);
+            past.values = end->values + past.values;
+        }
         for (Part& p : parts) {
-            p.condition = joined(p.condition, QStringLiteral("not ") + past.condition);
+            p.condition = joined(p.condition, past.condition);
             p.values << past.values;
         }
     }
     return read(parts, count, false, criteria);
+}
+
+// The rows from 'from' (after the first when null) up to 'through' as a range
+// on the leading sort columns sorted alike; none when Nulls may lie between.
+std::optional<OrderedRows::Part> OrderedRows::upTo(const RowKey* from, const RowKey& through) const
+{
+    // Null sorts first: past a value on the first column (or before one, in
+    // a descending order) there are none.
+    if (isNull(through[0]) || (!descending[0] && (!from || isNull((*from)[0]))))
+        return std::nullopt;
+    QStringList columns{keyColumn(0)}, marks{QStringLiteral("?")};
+    QVector<QVariant> values{through[0]};
+    for (int m = 1; m < sortTerms && descending[m] == descending[0] && !isNull(through[m]); ++m) {
+        // A row equal to 'through' up to column m and Null there would fall
+        // out of the range, though it comes first among them: in an
+        // ascending order there is none only when 'from' is equal too up to
+        // m and holds a value there.
+        if (!descending[0] && (!from || (*from)[m - 1] != through[m - 1] || isNull((*from)[m])))
+            break;
+        columns << keyColumn(m);
+        marks << QStringLiteral("?");
+        values << through[m];
+    }
+    const QString op = descending[0] ? QStringLiteral(">=") : QStringLiteral("<=");
+    if (columns.size() == 1)
+        return Part{columns.front() + QLatin1Char(' ') + op + QStringLiteral(" ?"), values};
+    return Part{QStringLiteral("(%1) %2 (%3)").arg(columns.join(QLatin1Char(',')), op, marks.join(QLatin1Char(','))), values};
 }
 
 std::vector<KeyedRow> OrderedRows::before(const RowKey* from, int count, const QString& criteria) const
@@ -560,25 +670,38 @@ qint64 OrderedRows::countThrough(const RowKey& key) const
     return st.step() ? sqlite3_column_int64(st.get(), 0) : 0;
 }
 
-OrderedRows::Walk OrderedRows::walk(const RowKey* from, int every, qint64 limit) const
+OrderedRows::Walk OrderedRows::walk(const RowKey* from, int every, qint64 limit, qint64 steps) const
 {
     QStringList keys;
     for (int i = 0; i < descending.size(); ++i)
         keys << keyColumn(i);
     Walk w;
+    std::optional<StepBudget> budget;
+    if (steps > 0)
+        budget.emplace(conn->handle(), steps);
     for (const Part& part : beyond(from, false)) {
         if (w.rows >= limit)
             break;
         CachedStatement st(*conn, rowsQuery(part.condition, false, keys.join(QStringLiteral(", "))));
         bindAll(st.get(), part.values);
         sqlite3_bind_int64(st.get(), static_cast<int>(part.values.size()) + 1, limit - w.rows);
-        while (st.step()) {
+        int rc = SQLITE_ROW;
+        while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
             ++w.rows;
             if (w.rows % every == 0)
                 w.marks.push_back(keyFrom(st.get(), 0));
             if (w.rows == limit)
                 w.last = keyFrom(st.get(), 0);
         }
+        if (rc == SQLITE_INTERRUPT && budget && budget->spent()) {
+            // Broken off: the walk ends at the last row it marked.
+            w.stopped = true;
+            w.rows = static_cast<qint64>(w.marks.size()) * every;
+            w.last = w.marks.empty() ? RowKey() : w.marks.back();
+            return w;
+        }
+        if (rc != SQLITE_DONE)
+            throw DbError(QString::fromUtf8(sqlite3_errmsg(conn->handle())));
     }
     return w;
 }
@@ -591,6 +714,7 @@ void OrderedRows::include(int table, qint64 rowid)
         CachedStatement st(*conn, QStringLiteral("insert into temp.%1 (%2) values (?)").arg(quoteName(scratch), rowidColumn(table)));
         sqlite3_bind_int64(st.get(), 1, rowid);
         st.step();
+        ++placed;
     }
 }
 

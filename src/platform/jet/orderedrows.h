@@ -32,8 +32,8 @@ struct KeyedRow {
 //
 // A plain select (tables joined by commas, no grouping) is read from its
 // tables directly, its order completed by their row ids; when the database
-// would have to sort the whole result for every read, the row ids are sorted
-// once into a temporary table instead. Any other select (distinct, grouped,
+// would have to sort the whole result, or long runs of it, for every read,
+// the row ids are sorted once into a temporary table instead. Any other select (distinct, grouped,
 // over a view...) is copied once into a temporary table.
 //
 // Membership: with 'live' set, every read sees the tables as they are (table
@@ -96,18 +96,24 @@ public:
     // Walks at most 'limit' rows after 'from' reading only their keys: the
     // key of every 'every'-th row (counted from the first row after 'from')
     // and of the last row walked. Counting a large result costs no more than
-    // its index does.
+    // its index does. With 'steps', the walk stops once the engine has taken
+    // about that many steps for it, at the last row it marked ('stopped').
     struct Walk {
         std::vector<RowKey> marks;
         RowKey last;
         qint64 rows = 0;
+        bool stopped = false;
     };
-    Walk walk(const RowKey* from, int every, qint64 limit) const;
+    Walk walk(const RowKey* from, int every, qint64 limit, qint64 steps = 0) const;
 
     // True when the rows stand in a temporary table; then row i (from 0)
     // has the key positionKey(i) and counting is cheap.
     bool positional() const { return mode != Mode::Direct; }
     static RowKey positionKey(qint64 index) { return RowKey{QVariant(index + 1)}; }
+    // When positional, the places in the temporary table: the rows as they
+    // were sorted or copied, without reading them again (count() leaves out
+    // those deleted since).
+    qint64 places() const { return placed; }
 
     // Makes a row added to tables()[table] through the caller one of the
     // rows: at its place in the order, or at the end of a sorted copy.
@@ -140,7 +146,9 @@ private:
     RowKey keyFrom(sqlite3_stmt* st, int first) const;
     Part exactlyBeyond(const RowKey& from, bool reverse) const;
     QVector<Part> beyond(const RowKey* from, bool reverse) const;
+    std::optional<Part> upTo(const RowKey* from, const RowKey& through) const;
     bool sortsWhole(const QString& query) const;
+    bool firstPageSortsFew(const QString& query) const;
     void dropScratch();
 
     std::shared_ptr<Connection> conn;
@@ -161,6 +169,7 @@ private:
     QVector<qint64> bounds;         // largest row id of each table at opening; not live only
     QVector<QVector<qint64>> added; // rows include() made members, per table
     QString scratch;                // the temporary table, when there is one
+    qint64 placed = 0;              // the rows put into it
 };
 
 // The ordered rows of a select in the windows' dialect, read through a handle.

@@ -86,26 +86,28 @@ QStringList PagedValues::scannedPage()
     return page;
 }
 
-// Each value is the least one after the last: one step on the index. A page
-// ends early when the column has no more values.
+// Each value is the least one after the last: one step on the index, all
+// the page's steps taken by one statement. A page ends early when the column
+// has no more values.
 QStringList PagedValues::soughtPage()
 {
     started = true;
+    const QString after = last.isValid() ? QStringLiteral(" where ") + column + QStringLiteral(" > ") + sql::text(last.toString())
+                                         : QString();
+    const QString select =
+        QStringLiteral("select x from (with recursive v(x, n) as (select (select min(%1) from %2%3), 1 union all "
+                       "select (select min(%1) from %2 where %1 > v.x), n + 1 from v where v.x is not null and n < %4) "
+                       "select x, n from v) as steps where x is not null order by n")
+            .arg(column, table, after)
+            .arg(pageSize);
     QStringList page;
-    while (page.size() < pageSize) {
-        QString select = QStringLiteral("select min(") + column + QStringLiteral(") from ") + table;
-        if (last.isValid())
-            select += QStringLiteral(" where ") + column + QStringLiteral(" > ") + sql::text(last.toString());
-        jet::Recordset rs = db.OpenRecordset(select, jet::dbOpenSnapshot);
-        const QVariant v = rs.Eof() ? QVariant() : rs.Field(0);
-        rs.Close();
-        if (!v.isValid() || v.isNull()) {
-            complete = true;
-            break;
-        }
-        last = v.toString();
-        page << last.toString();
-    }
+    jet::Recordset rs = db.OpenRecordset(select, jet::dbOpenSnapshot);
+    for (; !rs.Eof(); rs.MoveNext())
+        page << rs.Field(0).toString();
+    rs.Close();
+    if (!page.isEmpty())
+        last = page.back();
+    complete = page.size() < pageSize;
     return page;
 }
 
