@@ -237,8 +237,9 @@ TEST_F(KeyedGrid, RowsTooSparseForAStepOfCountingAreCountedAllTheSame)
     QSignalSpy finished(&grid, &grid::BoundGrid::recordCountFinished);
     grid.setRecordSource(select);
     grid.Refresh();
-    if (grid.isCounting())
+    if (grid.isCounting()) {
         ASSERT_TRUE(finished.wait(20000));
+    }
     ASSERT_EQ(grid.RecordCount(), expected.size());
     EXPECT_EQ(shown(grid.RecordCount() - 1), expected.last());
 }
