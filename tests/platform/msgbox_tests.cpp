@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -29,17 +30,27 @@ TEST(MessageBox, EnterAnswersTheDefaultButton)
     }
 }
 
+// Runs `look` on the box `show` brings up, once it is up; false when no box
+// came up.
+bool onTheBox(const std::function<void(QWidget* box)>& look, const std::function<void()>& show)
+{
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        if (QWidget* box = QApplication::activeModalWidget()) {
+            seen = true;
+            look(box);
+        }
+    });
+    show();
+    return seen;
+}
+
 // The whole title shows beside a close button alone: the box is made wide
 // enough for it whatever the text, and asks for no minimise or maximise.
 TEST(MessageBox, TheTitleShowsWholeBesideACloseButtonAlone)
 {
     for (const char* text : {"OK", "确信要刪除地址為4的門及其相應的發卡記錄嗎?"}) {
-        bool seen = false;
-        QTimer::singleShot(0, [&] {
-            QWidget* box = QApplication::activeModalWidget();
-            if (!box)
-                return;
-            seen = true;
+        const auto look = [text](QWidget* box) {
             const Qt::WindowFlags flags = box->windowFlags();
             EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint) << text;
             EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint) << text;
@@ -47,10 +58,25 @@ TEST(MessageBox, TheTitleShowsWholeBesideACloseButtonAlone)
             // The title, its bar's icon and close button, and their margins.
             EXPECT_GE(box->width(), box->fontMetrics().horizontalAdvance(ui::applicationTitle()) + 120) << text;
             QTest::keyClick(box, Qt::Key_Return);
-        });
-        ui::MsgBox(QString::fromUtf8(text), 48);
-        EXPECT_TRUE(seen) << text;
+        };
+        EXPECT_TRUE(onTheBox(look, [text] { ui::MsgBox(QString::fromUtf8(text), 48); })) << text;
     }
+}
+
+// A window manager may give the box a minimise button whatever it asks for
+// (openbox gives every dialog one). The box stays in sight when it is
+// pressed: minimised, it would take the whole program with it, with nothing
+// on a bare screen to bring it back, and the box would still hold every
+// window.
+TEST(MessageBox, AMinimisedBoxComesBackAndStillAnswers)
+{
+    const auto minimise = [](QWidget* box) {
+        box->setWindowState(Qt::WindowMinimized);
+        EXPECT_TRUE(QTest::qWaitFor([box] { return !(box->windowState() & Qt::WindowMinimized); }, 2000));
+        EXPECT_TRUE(box->isVisible());
+        QTest::keyClick(box, Qt::Key_Return);
+    };
+    EXPECT_TRUE(onTheBox(minimise, [] { EXPECT_EQ(ui::MsgBox(QStringLiteral("請設置數据采集類型！"), 4 + 32), ui::vbYes); }));
 }
 
 }  // namespace
