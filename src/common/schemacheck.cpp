@@ -411,20 +411,29 @@ QString triggers(sqlite3* file, const QString& shownAs)
         .arg(shownAs, names.join(QStringLiteral("、")));
 }
 
-// The log-in finds an operator by the name and password as typed, without
-// the blanks around them: a row with none, or with blanks around either,
-// can't be typed.
+// The log-in finds an operator by the name and password as typed into its
+// boxes of one line, without the blanks around them (a full-width one too):
+// a value that is none, that has such blanks around it, or that holds a
+// line break or a NUL, which no box of one line takes, can't be typed.
+bool typeable(sqlite3_stmt* st, int column)
+{
+    if (sqlite3_column_type(st, column) == SQLITE_NULL)
+        return false;
+    const QString value = text(st, column);
+    return value == value.trimmed() && !value.contains(QChar::Null) && !value.contains(QLatin1Char('\n'))
+           && !value.contains(QLatin1Char('\r'));
+}
+
 Verdict operators(sqlite3* file, const QString& shownAs)
 {
     sqlite3_stmt* st = nullptr;
-    const char* select =
-        "select 1 from \"user\" where sysname is not null and syspword is not null "
-        "and sysname = trim(sysname, ' ' || char(9, 10, 11, 12, 13)) "
-        "and syspword = trim(syspword, ' ' || char(9, 10, 11, 12, 13)) limit 1";
-    sqlite3_prepare_v2(file, select, -1, &st, nullptr);
-    const int rc = sqlite3_step(st);
+    sqlite3_prepare_v2(file, "select sysname, syspword from \"user\"", -1, &st, nullptr);
+    int rc = SQLITE_DONE;
+    bool someone = false;
+    while (!someone && (rc = sqlite3_step(st)) == SQLITE_ROW)
+        someone = typeable(st, 0) && typeable(st, 1);
     sqlite3_finalize(st);
-    if (rc == SQLITE_ROW)
+    if (someone)
         return {};
     if (rc != SQLITE_DONE)
         return {{}, QStringLiteral("無法檢查 %1：%2").arg(shownAs, engineWords(file, shownAs))};

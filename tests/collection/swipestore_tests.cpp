@@ -6,6 +6,7 @@
 #include "testsupport.h"
 
 #include <QFile>
+#include <sqlite3.h>
 
 namespace {
 
@@ -202,6 +203,31 @@ TEST_F(RecordStore, AnImportKeepsExactlyTheLinesThatFailed) {
     ASSERT_TRUE(seda::append({row("999999", 5)}));
     EXPECT_EQ(seda::importFile(db).stored, 1);
     EXPECT_FALSE(QFile::exists(seda::sedaFile()));
+}
+
+// Another program reading the file refuses the import's commit: every line
+// stays in the file, and the next run, once the other program has let go,
+// stores them as a whole of its own.
+TEST_F(RecordStore, AnImportRefusedAtItsCommitKeepsEveryLineForTheNextRun) {
+    ASSERT_TRUE(seda::append({row("000001", 5), row("000002", 5)}));
+    const QString lines = fileText(seda::sedaFile());
+    {
+        testsupport::OtherProgram reader(file("kestrom.mdb"), "begin; select * from data;");
+        ASSERT_EQ(reader.started(), QString());
+        const auto refused = seda::importFile(db);
+        EXPECT_EQ(refused.stored, 0);
+        EXPECT_EQ(refused.failed, 2);
+        ASSERT_TRUE(refused.refusal);
+        EXPECT_EQ(refused.refusal->code(), SQLITE_BUSY);
+        EXPECT_EQ(fileText(seda::sedaFile()), lines);
+        EXPECT_EQ(reader.then("commit; begin immediate; rollback;"), QString());
+    }
+    const auto next = seda::importFile(db);
+    EXPECT_EQ(next.stored, 2);
+    EXPECT_EQ(next.failed, 0);
+    EXPECT_FALSE(QFile::exists(seda::sedaFile()));
+    db.Close();
+    EXPECT_EQ(count(QStringLiteral("data")), 2);
 }
 
 TEST_F(RecordStore, AnAppendAfterATornLineStartsOnAFreshLine) {

@@ -151,10 +151,10 @@ TEST_F(Transactions, ARefusedCommitIsTakenBackAndTheConnectionIsAsBefore)
          }},
         {"BeginTrans and CommitTrans",
          [&] {
+             // The caller that hears of the refusal has nothing left to end.
              app::db.BeginTrans();
              add("lost");
              EXPECT_THROW(app::db.CommitTrans(), jet::DbError);
-             app::db.Rollback();  // nothing open any more: does nothing
          }},
         {"one statement outside any transaction",
          [&] { EXPECT_THROW(app::db.Execute("insert into department values ('lost')"), jet::DbError); }},

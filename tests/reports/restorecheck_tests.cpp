@@ -78,6 +78,10 @@ TEST_F(RestoreCheck, OnlyWhatThisSystemMakesIsRestored)
          backup("blanks", "update \"user\" set sysname = ' brivel'; "
                           "insert into \"user\" (sysname, syspword) values ('anna', null);"),
          backups() + "/blanks.mdb 中沒有可以登錄的操作員：恢复之後誰也無法登錄本系統。"},
+        {"operators whose names end in a full-width blank or hold a line break",
+         backup("wideblank", "update \"user\" set sysname = 'brivel' || char(12288); "
+                             "insert into \"user\" (sysname, syspword) values ('an' || char(10) || 'na', '1');"),
+         backups() + "/wideblank.mdb 中沒有可以登錄的操作員：恢复之後誰也無法登錄本系統。"},
         {"a faka_primarykey that is not unique",
          backup("nonunique", "drop index faka_primarykey; create index faka_primarykey on faka (地址, 卡號);"
                              "insert into faka (地址,卡號,物理卡號,ctrl_state1,ctrl_state2) values (3,'000123','0001234567',0,0);"

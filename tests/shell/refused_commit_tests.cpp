@@ -5,10 +5,13 @@
 // closed it, with no journal left beside it.
 #include "app.h"
 #include "form2.h"
+#include "form3.h"
 #include "frmbm.h"
 #include "frmdoors.h"
 #include "frmfk.h"
 #include "frmque.h"
+#include "frmsys.h"
+#include "msgbox.h"
 #include "operator.h"
 #include "records.h"
 #include "reportcontrol.h"
@@ -111,6 +114,7 @@ const QString refusal = QStringLiteral("數據庫操作失敗：\n數據庫文�
 
 TEST_F(RefusedCommit, NothingLaterIsToldSavedThatIsNotStored)
 {
+    const short inputBuffer = app::inbufsize;
     struct Case {
         const char* what;
         std::function<void()> refused;  // the window's write, refused at its commit
@@ -154,6 +158,28 @@ TEST_F(RefusedCommit, NothingLaterIsToldSavedThatIsNotStored)
              EXPECT_EQ(sim->controller(1).cards.count("000002"), 0u);  // withdrawn from the controller
              EXPECT_EQ(count("faka"), 0);
          }},
+        {"系統設置's four rows",
+         [&] {
+             frmsys window;
+             showActive(window);
+             typeOver(window.Tinb, "4096");
+             click(window.Cmdok);
+             EXPECT_EQ(dialogs.texts(), std::vector<QString>{"設置未能保存：數據庫文件正被另一程序使用，請稍後再試。"});
+             EXPECT_EQ(app::inbufsize, inputBuffer);
+             EXPECT_EQ(count("system", "name='輸入緩沖區' and zhi=4096"), 0);
+         }},
+        {"數據庫初始化",
+         [&] {
+             Form3 window;
+             showActive(window);
+             typeOver(window.Text1, "New Co");
+             dialogs.answer(ui::vbYes);
+             click(window.Command1);
+             ASSERT_EQ(dialogs.messages.size(), 2u);
+             EXPECT_EQ(dialogs.last(), "數據庫初始化失敗，數據庫未作任何改動。\n數據庫文件正被另一程序使用，請稍後再試。");
+             EXPECT_EQ(count("data"), 1);
+             EXPECT_EQ(count("people"), 1);
+         }},
     };
     QStringList buildings;
     QStringList locks = {"1"};
@@ -184,6 +210,8 @@ TEST_F(RefusedCommit, NothingLaterIsToldSavedThatIsNotStored)
     EXPECT_EQ(readOnItsOwn("select 地址 from doors order by 地址"), locks);
     EXPECT_EQ(readOnItsOwn("select count(*) from data"), QStringList{"1"});
     EXPECT_EQ(readOnItsOwn("select count(*) from faka"), QStringList{"0"});
+    EXPECT_EQ(readOnItsOwn("select count(*) from people"), QStringList{"1"});
+    EXPECT_EQ(readOnItsOwn("select count(*) from system where name='輸入緩沖區' and zhi=4096"), QStringList{"0"});
 }
 
 }  // namespace
