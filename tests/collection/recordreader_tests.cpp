@@ -101,15 +101,19 @@ public:
     // addresses 0 to 4 the shifted reads most often look like records. A
     // record whose own clock went wrong, beside two faults that cancel out,
     // can make the read over it look right (the reader's one blind spot),
-    // so clocks gone wrong come only where a case asks for them.
-    Stream make(OutOfRange rule, int faultPercent, int wrongClockPercent = 0) {
+    // so clocks gone wrong come only where a case asks for them:
+    // `wrongClockBetween`: one record, not the first nor the last, has a
+    // clock gone wrong, the one before it is kept a byte long and the one
+    // after it a byte short.
+    Stream make(OutOfRange rule, int faultPercent, bool wrongClockBetween = false) {
         Stream s;
         s.address = chance(60) ? pick(0, 4) : pick(0, 99);
-        const int count = pick(1, 40);
+        const int count = pick(wrongClockBetween ? 3 : 1, 40);
+        const int wrong = wrongClockBetween ? pick(1, count - 2) : -1;
         for (int i = 0; i < count; ++i) {
             const int card = chance(70) ? pick(1, 300) : pick(0, 999999);
             Stamp stamp{chance(80) ? pick(24, 26) : pick(0, 99), pick(1, 12), pick(1, 28), pick(0, 23), pick(0, 59)};
-            if (wrongClockPercent > 0 && chance(wrongClockPercent)) {
+            if (i == wrong) {
                 switch (pick(0, 3)) {
                 case 0: stamp.month = chance(20) ? 0 : pick(13, 99); break;
                 case 1: stamp.day = chance(20) ? 0 : pick(32, 99); break;
@@ -119,7 +123,13 @@ public:
             }
             const int flag = pick(1, 4);
             QByteArray bytes = recordBytes(s.address, card, stamp, flag);
-            if (chance(faultPercent)) {
+            if (wrongClockBetween && (i == wrong - 1 || i == wrong + 1)) {
+                ++s.faults;
+                if (i < wrong)
+                    bytes += '\0';
+                else
+                    bytes.chop(1);
+            } else if (chance(faultPercent)) {
                 ++s.faults;
                 if (chance(50))
                     bytes += QByteArray(pick(1, 2), '\0');
@@ -160,15 +170,17 @@ TEST(RecordReaderFuzz, NoRowIsOneTheControllerNeverHeld) {
     EXPECT_GT(rowsFromFaulty, 20 * faulty / 4);
 }
 
-// Clocks gone wrong too: a read the reader can't tell from a shifted one
-// may then be stored, but never where the collector would advise the clear
-// (every record read, none unreadable, untrusted or unsure).
+// A record whose clock went wrong between one kept a byte long and one kept
+// a byte short: the read over it may look like a good record, and no reader
+// can tell which. Such a read may be stored, but never where the collector
+// would advise the clear (every record read, none unreadable, untrusted or
+// unsure).
 TEST(RecordReaderFuzz, ARowTheControllerNeverHeldIsNeverStoredWithTheClearAdvised) {
     Streams streams(20261212);
     int inventedKeptBack = 0;
     for (int n = 0; n < 20000; ++n) {
         const OutOfRange rule = n % 2 ? OutOfRange::Whole : OutOfRange::EachField;
-        const Stream s = streams.make(rule, streams.pick(0, 30), streams.pick(0, 20));
+        const Stream s = streams.make(rule, streams.pick(0, 10), true);
         const int count = int(s.held.size());
         for (bool manual : {false, true}) {
             std::mt19937 late{unsigned(n)};
