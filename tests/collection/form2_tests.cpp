@@ -180,6 +180,45 @@ TEST_F(ManualCollection, OutOfRangeFieldsAreMendedOneByOneAndUnreadableRecordsTo
     EXPECT_EQ(label4(), QStringLiteral("有 3 條記錄數据不正确, 無法讀取, 請重新采集, 不要清空該門禁控制器存儲器中的數据!"));
 }
 
+// After a read that can't be read, the reads that follow count only once
+// several good ones in a row, or the stream's clean end, show the stream in
+// step again; a record that needs mending is stored only where a read after
+// it, or that clean end, shows the stream still in step there (a shifted
+// read most often needs mending).
+TEST_F(ManualCollection, ReadsAreStoredOnlyWhereTheStreamVouchesForThem) {
+    const auto good = [](int card) { return recordBytes(5, {0x00, 0x00, card, 0x26, 0x03, 0x04, 0x08, card, 1}); };
+    const auto month13 = [](int card) { return recordBytes(5, {0x00, 0x00, card, 0x26, 0x13, 0x05, 0x08, card, 2}); };
+    const auto badFlag = [](int card) { return recordBytes(5, {0x00, 0x00, card, 0x26, 0x03, 0x04, 0x08, card, 7}); };
+    const auto row = [](int card) { return QStringLiteral("00000%1 2026-03-04 08:0%1:00 5 1 鎖一進").arg(card); };
+    const auto mended = [](int card) { return QStringLiteral("00000%1 2026-01-05 08:0%1:00 5 2 鎖一出").arg(card); };
+    const struct {
+        const char* what;
+        QByteArray records;
+        QStringList stored;
+        int unreadable, untrusted;
+    } cases[] = {
+        {"two good reads between unreadable ones",
+         good(1) + good(2) + good(3) + badFlag(4) + good(5) + good(6) + badFlag(7) + good(8) + good(9),
+         {row(1), row(2), row(3), row(8), row(9)}, 2, 2},
+        {"a mended read before an unreadable one, another at the clean end",
+         good(1) + good(2) + good(3) + month13(4) + badFlag(5) + good(6) + good(7) + good(8) + month13(9),
+         {row(1), row(2), row(3), row(6), row(7), row(8), mended(9)}, 1, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        openDb().Execute(QStringLiteral("delete * from data"));
+        sim->scriptNext(0x11, script([&](ctlsim::Script& s) { s.reply = header(5, 9) + c.records; }));
+        open();
+        collect();
+        EXPECT_EQ(dataRows(), c.stored);
+        EXPECT_EQ(labtext(), counts(int(c.stored.size()), 9));
+        EXPECT_EQ(label4(), QStringLiteral("有 %1 條記錄數据不正确, 無法讀取, 有 %2 條記錄無法確認讀取正确, 未存入, "
+                                           "請重新采集, 不要清空該門禁控制器存儲器中的數据!")
+                                .arg(c.unreadable)
+                                .arg(c.untrusted));
+    }
+}
+
 TEST_F(ManualCollection, AShortRecordShiftsNoInventedSwipeIntoData) {
     // The first record comes a byte short, so each later one is read a byte
     // early: the second then reads as card 000123 at 00:01 with flag 0x50.

@@ -39,7 +39,7 @@ struct Stream {
 // How each reading of a stream went.
 struct Reading {
     std::vector<swipes::SwipeRow> rows;
-    int unreadable = 0, untrusted = 0;
+    int unreadable = 0, untrusted = 0, unsure = 0;
 };
 
 // Reads as the unattended collector does (eleven bytes at a time, as many
@@ -65,7 +65,7 @@ Reading read(const Stream& s, int count, OutOfRange rule, bool manual, std::mt19
         clean = i + 1 == count && at == s.bytes.size();
     }
     reader.finish(clean);
-    return {reader.rows(), reader.unreadable(), reader.untrusted()};
+    return {reader.rows(), reader.unreadable(), reader.untrusted(), reader.unsure()};
 }
 
 QString text(const swipes::SwipeRow& r) {
@@ -101,17 +101,35 @@ public:
     // addresses 0 to 4 the shifted reads most often look like records. A
     // record whose own clock went wrong, beside two faults that cancel out,
     // can make the read over it look right (the reader's one blind spot),
-    // so clocks gone wrong are left to the cases that name them.
-    Stream make(OutOfRange rule, int faultPercent) {
+    // so clocks gone wrong come only where a case asks for them:
+    // `wrongClockBetween`: one record, not the first nor the last, has a
+    // clock gone wrong, the one before it is kept a byte long and the one
+    // after it a byte short.
+    Stream make(OutOfRange rule, int faultPercent, bool wrongClockBetween = false) {
         Stream s;
         s.address = chance(60) ? pick(0, 4) : pick(0, 99);
-        const int count = pick(1, 40);
+        const int count = pick(wrongClockBetween ? 3 : 1, 40);
+        const int wrong = wrongClockBetween ? pick(1, count - 2) : -1;
         for (int i = 0; i < count; ++i) {
             const int card = chance(70) ? pick(1, 300) : pick(0, 999999);
             Stamp stamp{chance(80) ? pick(24, 26) : pick(0, 99), pick(1, 12), pick(1, 28), pick(0, 23), pick(0, 59)};
+            if (i == wrong) {
+                switch (pick(0, 3)) {
+                case 0: stamp.month = chance(20) ? 0 : pick(13, 99); break;
+                case 1: stamp.day = chance(20) ? 0 : pick(32, 99); break;
+                case 2: stamp.hour = pick(24, 99); break;
+                default: stamp.minute = pick(60, 99); break;
+                }
+            }
             const int flag = pick(1, 4);
             QByteArray bytes = recordBytes(s.address, card, stamp, flag);
-            if (chance(faultPercent)) {
+            if (wrongClockBetween && (i == wrong - 1 || i == wrong + 1)) {
+                ++s.faults;
+                if (i < wrong)
+                    bytes += '\0';
+                else
+                    bytes.chop(1);
+            } else if (chance(faultPercent)) {
                 ++s.faults;
                 if (chance(50))
                     bytes += QByteArray(pick(1, 2), '\0');
@@ -150,6 +168,37 @@ TEST(RecordReaderFuzz, NoRowIsOneTheControllerNeverHeld) {
     // The loop did meet faults, and still stored the records read in step.
     EXPECT_GT(faulty, 10000);
     EXPECT_GT(rowsFromFaulty, 20 * faulty / 4);
+}
+
+// A record whose clock went wrong between one kept a byte long and one kept
+// a byte short: the read over it may look like a good record, and no reader
+// can tell which. Such a read may be stored, but never where the collector
+// would advise the clear (every record read, none unreadable, untrusted or
+// unsure).
+TEST(RecordReaderFuzz, ARowTheControllerNeverHeldIsNeverStoredWithTheClearAdvised) {
+    Streams streams(20261212);
+    int inventedKeptBack = 0;
+    for (int n = 0; n < 20000; ++n) {
+        const OutOfRange rule = n % 2 ? OutOfRange::Whole : OutOfRange::EachField;
+        const Stream s = streams.make(rule, streams.pick(0, 10), true);
+        const int count = int(s.held.size());
+        for (bool manual : {false, true}) {
+            std::mt19937 late{unsigned(n)};
+            const Reading r = read(s, count, rule, manual, manual ? &late : nullptr);
+            const bool clearAdvised =
+                int(r.rows.size()) == count && r.unreadable == 0 && r.untrusted == 0 && r.unsure == 0;
+            QString invented;
+            if (!onlyHeldRows(r, s, &invented))
+                ++inventedKeptBack;
+            if (clearAdvised) {
+                ASSERT_TRUE(onlyHeldRows(r, s, &invented))
+                    << "stream " << n << " at address " << s.address << (manual ? " read by hand" : " unattended")
+                    << ": " << invented.toStdString() << " from " << s.bytes.toHex(' ').toStdString();
+            }
+        }
+    }
+    // The loop did meet reads no reader can tell from a record whose clock went wrong.
+    EXPECT_GT(inventedKeptBack, 0);
 }
 
 // A stream without faults and with every clock right loses nothing, but at
