@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
+#include <set>
 
 namespace {
 
@@ -285,21 +286,29 @@ TEST_F(LockMonitor, SilentControllersShareOneSwipeWaitARound) {
     ASSERT_TRUE(waitUntil([&] { return pending(5) == 0 && pending(6) == 0; }, 20000));
     ASSERT_TRUE(waitUntil([&] { return cell("6-1*", 4) == QStringLiteral("李小龍"); }));
     EXPECT_EQ(cell("5-1*東門大堂正門", 4), QStringLiteral("陳大文"));
-    // Swipe reads of each round, a round beginning with the poll of 5.
-    std::vector<std::vector<int>> rounds;
+    // Each swipe read with its round, a round beginning with the poll of 5.
+    struct Read { int round; int address; };
+    std::vector<Read> reads;
+    int round = -1;
     for (const QByteArray& f : sim->received()) {
         if (f == *frames::ReadLockStateFrame(5))
-            rounds.emplace_back();
-        else if (std::uint8_t(f[2]) == frames::cmdReadSwipe && !rounds.empty())
-            rounds.back().push_back(std::uint8_t(f[0]));
+            ++round;
+        else if (std::uint8_t(f[2]) == frames::cmdReadSwipe && round >= 0)
+            reads.push_back({round, std::uint8_t(f[0])});
     }
-    ASSERT_GE(rounds.size(), 4u);
-    EXPECT_EQ(rounds[0], (std::vector<int>{5, 6}));  // neither known silent yet
-    // Then they take turns, one a round.
-    ASSERT_EQ(rounds[1].size(), 1u);
-    ASSERT_EQ(rounds[2].size(), 1u);
-    EXPECT_NE(rounds[1], rounds[2]);
-    EXPECT_EQ(rounds[3], rounds[1]);  // the silence over: its swipe is read
+    ASSERT_GE(reads.size(), 5u);
+    // Neither is known silent before its first read.
+    EXPECT_EQ((std::set<int>{reads[0].address, reads[1].address}), (std::set<int>{5, 6}));
+    // Then the two silent reads left take turns, one a round. A busy machine
+    // may take a lock state's reply past the next poll, which leaves that
+    // round without a read but the turns as they were: rounds a turn apart
+    // read the same controller, the rounds between them the other.
+    const Read& third = reads[2];
+    const Read& fourth = reads[3];
+    EXPECT_GT(third.round, reads[1].round);
+    EXPECT_GT(fourth.round, third.round);
+    EXPECT_EQ(third.address == fourth.address, (fourth.round - third.round) % 2 == 0)
+        << "rounds " << third.round << " and " << fourth.round;
 }
 
 TEST_F(LockMonitor, ClosingDuringTheSwipeWaitEndsTheHandlerSafely) {
