@@ -152,14 +152,16 @@ protected:
     void inPreview(const std::function<void(report::PreviewDialog&)>& operate)
     {
         bool seen = false;
-        QTimer::singleShot(0, [&] {
+        QTimer waiting;  // while the pages are laid out, under their bar
+        QObject::connect(&waiting, &QTimer::timeout, [&] {
             auto* preview = qobject_cast<report::PreviewDialog*>(QApplication::activeModalWidget());
-            if (!preview)
+            if (!preview || seen)
                 return;
             seen = true;
             operate(*preview);
             preview->reject();
         });
+        waiting.start(20);
         control.PrintReport();
         EXPECT_TRUE(seen);
     }
@@ -779,7 +781,8 @@ TEST_F(Report, AFullDiskOrAFolderForAFileIsToldWithItsReason)
         QTimer watching;
         QObject::connect(&watching, &QTimer::timeout, [&] {
             for (QWidget* w : QApplication::topLevelWidgets())
-                if (auto* progress = qobject_cast<QProgressDialog*>(w); progress && progress->isVisible())
+                if (auto* progress = qobject_cast<QProgressDialog*>(w);
+                    progress && progress->isVisible() && progress->labelText() == way.label)
                     furthest = std::max(furthest, progress->value());
         });
         watching.start(20);
