@@ -17,7 +17,7 @@ void* allocate(std::size_t size)
 {
     if (counting.load(std::memory_order_relaxed)) {
         const long n = ++count;
-        if (n == failing.load()) {
+        if (const long from = failing.load(); from > 0 && n >= from) {
             failed = true;
             throw std::bad_alloc();
         }
@@ -39,7 +39,7 @@ void startCounting()
 
 long counted() { return count; }
 
-void failAt(long nth)
+void failFrom(long nth)
 {
     startCounting();
     failing = nth;

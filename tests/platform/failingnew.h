@@ -9,8 +9,10 @@ namespace failingnew {
 void startCounting();
 long counted();
 
-// The nth allocation from now fails (1 is the next one); later ones go on.
-void failAt(long nth);
+// The nth allocation from now fails (1 is the next one), and every one
+// after it until stop(): memory that stays short while the failed work is
+// undone.
+void failFrom(long nth);
 // Whether the allocation asked for has failed; stops counting.
 bool stop();
 

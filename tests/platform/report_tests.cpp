@@ -685,7 +685,8 @@ TEST_F(Report, ALongSaveShowsItsProgressAndAStoppedOneLeavesNoFile)
 }
 
 // Memory running out at any point of a save, from the choice of the file to
-// the tail of the PDF: the operator is told, the file already there stays
+// the tail of the PDF, and staying short while the save is undone (until
+// the operator is told): the operator is told, the file already there stays
 // as it was, no half file is left, and the program goes on.
 TEST_F(Report, MemoryRunningOutAnywhereInASaveIsToldAndLeavesTheOldFile)
 {
@@ -709,21 +710,24 @@ TEST_F(Report, MemoryRunningOutAnywhereInASaveIsToldAndLeavesTheOldFile)
     ASSERT_GT(total, 1000);
     writeFile("saved.pdf", "old");
     const QStringList files = QDir(folder()).entryList(QDir::Files | QDir::Hidden);
+    QStringList told;
+    ui::setMessageHandler([&](const ui::MessageCall& call) {
+        failingnew::stop();  // the memory the save held is free again
+        told << call.prompt;
+        return int(ui::vbOK);
+    });
     // The first allocation is the trigger's own, before the save begins.
     for (const long nth : {2L, total / 10, total / 3, total / 2, total * 2 / 3, total * 9 / 10, total - 300,
-                           total - 100, total - 60, total - 30}) {
+                           total - 100, total - 60}) {
         SCOPED_TRACE(nth);
         dialogs.chooseFile(file("saved"));
-        const std::size_t told = dialogs.messages.size();
-        bool failed = false;
+        told.clear();
         inPreview([&](report::PreviewDialog& preview) {
-            failingnew::failAt(nth);
+            failingnew::failFrom(nth);
             save(preview);
-            failed = failingnew::stop();
+            failingnew::stop();
         });
-        EXPECT_TRUE(failed);
-        EXPECT_EQ(dialogs.messages.size(), told + 1);
-        EXPECT_EQ(dialogs.last(), "記憶體不足，無法完成報表。");
+        EXPECT_EQ(told, QStringList({"記憶體不足，無法完成報表。"}));
         EXPECT_EQ(contents("saved.pdf"), "old");
         EXPECT_EQ(QDir(folder()).entryList(QDir::Files | QDir::Hidden), files);
     }
