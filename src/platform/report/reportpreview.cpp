@@ -173,7 +173,8 @@ void PageView::resizeEvent(QResizeEvent* event)
         updateScrollBars();
 }
 
-// The first and last page by keys, as the toolbar's buttons go there.
+// Home and End, with Ctrl or without, go to the first and last page, as the
+// toolbar's buttons do.
 void PageView::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Home)
