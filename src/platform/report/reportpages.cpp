@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace report {
@@ -305,14 +306,17 @@ namespace {
 
 // A painter whose work failed part way (memory short, most likely) is ended
 // here rather than by its destructor, which must not throw: ending writes
-// the file's tail, which allocates again. One that can't be ended is let go
-// unended; what it drew is thrown away by the caller either way.
+// the file's tail, which allocates again. One that can't be ended is kept,
+// never destroyed, as destroying it would end it again; what it drew is
+// thrown away by the caller either way.
 void abandon(std::unique_ptr<QPainter> painter) noexcept
 {
+    static std::array<QPainter*, 16> unended{};
+    static std::size_t kept = 0;
     try {
         painter->end();
     } catch (...) {
-        (void)painter.release();
+        unended[kept++ % unended.size()] = painter.release();
     }
 }
 
