@@ -6,6 +6,8 @@
 
 namespace failingnew {
 
+// Every plain form of new and delete is replaced, so that each allocation
+// is freed by the same allocator that made it.
 namespace {
 
 std::atomic<bool> counting{false};
@@ -56,7 +58,18 @@ bool stop()
 
 void* operator new(std::size_t size) { return failingnew::allocate(size); }
 void* operator new[](std::size_t size) { return failingnew::allocate(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    try {
+        return failingnew::allocate(size);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
 void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
