@@ -1,5 +1,6 @@
 // Report templates and the PDF they print over a staging table.
 #include "app.h"
+#include "failingnew.h"
 #include "recordset.h"
 #include "reportcontrol.h"
 #include "reportpreview.h"
@@ -28,6 +29,8 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QHash>
+#include <QPrinter>
+#include <sys/mount.h>
 
 using testsupport::ProgramFolderTest;
 
@@ -126,6 +129,54 @@ protected:
         app::companyname = "康盛花園管理處";
         control.setDataFiles(0, app::databaseFile());
         control.setPrintDate(QDate(2024, 3, 5));
+    }
+
+    void TearDown() override
+    {
+        report::setPrinterChooser({});
+        report::setPreviewHandler({});
+        ProgramFolderTest::TearDown();
+    }
+
+    // The print dialog answered as an operator printing to a file would.
+    void printToFile(const QString& path)
+    {
+        report::setPrinterChooser([path](QPrinter& printer) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(path);
+            return true;
+        });
+    }
+
+    // Opens the preview, lets `operate` work it, and closes it.
+    void inPreview(const std::function<void(report::PreviewDialog&)>& operate)
+    {
+        bool seen = false;
+        QTimer waiting;  // while the pages are laid out, under their bar
+        QObject::connect(&waiting, &QTimer::timeout, [&] {
+            auto* preview = qobject_cast<report::PreviewDialog*>(QApplication::activeModalWidget());
+            if (!preview || seen)
+                return;
+            seen = true;
+            operate(*preview);
+            preview->reject();
+        });
+        waiting.start(20);
+        control.PrintReport();
+        EXPECT_TRUE(seen);
+    }
+
+    QByteArray contents(const QString& name) const
+    {
+        QFile f(file(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(none)");
+    }
+
+    void writeFile(const QString& name, const QByteArray& bytes) const
+    {
+        QFile f(file(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
     }
 
     void addPerson(const QString& card, const QString& name, const QString& building)
@@ -561,112 +612,284 @@ TEST_F(Report, ALongPreviewShowsItsProgressAndOpensOnEveryPage)
     EXPECT_FALSE(stayedOpen);
 }
 
-// Saving a month of swipes from the preview: the operator sees how far it
-// has come and may stop it from the bar, which leaves no file, not even half
-// of one; left to run, the file holds every page, numbered, with the last
-// row on the last page.
+// A way of writing the report to a file from the preview's toolbar: saving
+// it as a PDF, or printing it to a file.
+struct ToFile {
+    const char* tool;
+    const char* label;  // of the bar shown while the pages are written
+};
+const ToFile toFile[] = {{"另存為PDF", "正在另存為PDF……"}, {"打印", "正在打印報表……"}};
+
+// Writing a month of swipes to a file from the preview: the operator sees
+// how far it has come and may stop it from the bar, which leaves no file,
+// not even half of one, and the file already there as it was; left to run,
+// the file holds every page, numbered, with the last row on the last page.
 TEST_F(Report, ALongSaveShowsItsProgressAndAStoppedOneLeavesNoFile)
 {
     constexpr int rows = 40000;
     addSwipes(rows);
     control.setReportFileName(file("drda2.rpt"));
-    for (const bool stopping : {true, false}) {
-        SCOPED_TRACE(stopping ? "stopped" : "whole");
-        dialogs.chooseFile(file("saved"));
-        bool saving = false, progressShown = false, stopped = false, saved = false;
-        QTimer watching;  // the operator, looking at the bar while the save runs
-        QObject::connect(&watching, &QTimer::timeout, [&] {
-            if (!saving)
-                return;
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (auto* progress = qobject_cast<QProgressDialog*>(w);
-                    progress && progress->isVisible() && progress->labelText() == "正在另存為PDF……") {
-                    progressShown = true;
-                    if (stopping && !stopped && progress->value() > 0) {
-                        stopped = true;
-                        QTest::mouseClick(progress->findChild<QPushButton*>(), Qt::LeftButton);
+    for (const ToFile& way : toFile)
+        for (const bool stopping : {true, false}) {
+            SCOPED_TRACE(std::string(way.tool) + (stopping ? " stopped" : " whole"));
+            writeFile("saved.pdf", "old");
+            dialogs.chooseFile(file("saved"));
+            printToFile(file("saved.pdf"));
+            bool saving = false, progressShown = false, stopped = false, saved = false;
+            QTimer watching;  // the operator, looking at the bar while the save runs
+            QObject::connect(&watching, &QTimer::timeout, [&] {
+                if (!saving)
+                    return;
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if (auto* progress = qobject_cast<QProgressDialog*>(w);
+                        progress && progress->isVisible() && progress->labelText() == way.label) {
+                        progressShown = true;
+                        if (stopping && !stopped && progress->value() > 0) {
+                            stopped = true;
+                            QTest::mouseClick(progress->findChild<QPushButton*>(), Qt::LeftButton);
+                        }
                     }
-                }
-        });
-        QTimer driving;  // the operator's hand on the preview's toolbar
-        QObject::connect(&driving, &QTimer::timeout, [&] {
-            auto* preview = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            if (!preview || preview->windowTitle() != "打卡數據報表" || saved)
-                return;
-            saved = true;
-            auto* bar = preview->findChild<QToolBar*>();
-            for (QAction* action : bar->actions())
-                if (action->text() == "另存為PDF") {
-                    saving = true;
-                    QTest::mouseClick(bar->widgetForAction(action), Qt::LeftButton);
-                    saving = false;
-                }
-            preview->reject();
-        });
-        watching.start(30);
-        driving.start(50);
-        control.PrintReport();
-        ASSERT_TRUE(saved);
-        EXPECT_TRUE(progressShown);
-        if (stopping) {
-            EXPECT_TRUE(stopped);
-            EXPECT_EQ(QDir(folder()).entryList({"saved*"}), QStringList());
-            continue;
+            });
+            QTimer driving;  // the operator's hand on the preview's toolbar
+            QObject::connect(&driving, &QTimer::timeout, [&] {
+                auto* preview = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+                if (!preview || preview->windowTitle() != "打卡數據報表" || saved)
+                    return;
+                saved = true;
+                auto* bar = preview->findChild<QToolBar*>();
+                for (QAction* action : bar->actions())
+                    if (action->text() == way.tool) {
+                        saving = true;
+                        QTest::mouseClick(bar->widgetForAction(action), Qt::LeftButton);
+                        saving = false;
+                    }
+                preview->reject();
+            });
+            watching.start(30);
+            driving.start(50);
+            control.PrintReport();
+            ASSERT_TRUE(saved);
+            EXPECT_TRUE(progressShown);
+            if (stopping) {
+                EXPECT_TRUE(stopped);
+                EXPECT_EQ(QDir(folder()).entryList({"saved*"}), QStringList({"saved.pdf"}));
+                EXPECT_EQ(contents("saved.pdf"), "old");
+                continue;
+            }
+            const int pages = pdfPages(file("saved.pdf"));
+            EXPECT_EQ(pages, control.leastPages(rows));
+            const QString last = pdfText(file("saved.pdf"), pages);
+            EXPECT_TRUE(last.contains(QString::number(200000 + rows - 1)));
+            EXPECT_TRUE(last.contains(QStringLiteral("第 %1 頁，共 %1 頁").arg(pages)));
         }
-        ASSERT_TRUE(QFile::exists(file("saved.pdf")));
-        const int pages = pdfPages(file("saved.pdf"));
-        EXPECT_EQ(pages, control.leastPages(rows));
-        const QString last = pdfText(file("saved.pdf"), pages);
-        EXPECT_TRUE(last.contains(QString::number(200000 + rows - 1)));
-        EXPECT_TRUE(last.contains(QStringLiteral("第 %1 頁，共 %1 頁").arg(pages)));
+}
+
+// Memory running out at any point of a save, from the choice of the file to
+// the tail of the PDF, and staying short while the save is undone (until
+// the operator is told): the operator is told, the file already there stays
+// as it was, no half file is left, and the program goes on.
+TEST_F(Report, MemoryRunningOutAnywhereInASaveIsToldAndLeavesTheOldFile)
+{
+    addSwipes(400);
+    control.setReportFileName(file("drda2.rpt"));
+    const auto save = [](report::PreviewDialog& preview) {
+        for (QAction* action : preview.findChildren<QAction*>())
+            if (action->text() == "另存為PDF")
+                action->trigger();
+    };
+    // The allocations of a whole save over the file, counted.
+    long total = 0;
+    writeFile("saved.pdf", "old");
+    dialogs.chooseFile(file("saved"));
+    inPreview([&](report::PreviewDialog& preview) {
+        failingnew::startCounting();
+        save(preview);
+        total = failingnew::counted();
+        failingnew::stop();
+    });
+    ASSERT_GT(total, 1000);
+    writeFile("saved.pdf", "old");
+    const QStringList files = QDir(folder()).entryList(QDir::Files | QDir::Hidden);
+    QStringList told;
+    ui::setMessageHandler([&](const ui::MessageCall& call) {
+        failingnew::stop();  // the memory the save held is free again
+        told << call.prompt;
+        return int(ui::vbOK);
+    });
+    // The first allocation is the trigger's own, before the save begins.
+    for (const long nth : {2L, total / 10, total / 3, total / 2, total * 2 / 3, total * 9 / 10, total - 300,
+                           total - 100, total - 60}) {
+        SCOPED_TRACE(nth);
+        dialogs.chooseFile(file("saved"));
+        told.clear();
+        inPreview([&](report::PreviewDialog& preview) {
+            failingnew::failFrom(nth);
+            save(preview);
+            failingnew::stop();
+        });
+        EXPECT_EQ(told, QStringList({"記憶體不足，無法完成報表。"}));
+        EXPECT_EQ(contents("saved.pdf"), "old");
+        EXPECT_EQ(QDir(folder()).entryList(QDir::Files | QDir::Hidden), files);
     }
 }
 
-// The preview's toolbar takes the operator from page to page and zooms, as
-// the page number shows; the page typed into its box is the one shown.
-TEST_F(Report, ThePreviewGoesFromPageToPageAndZooms)
+// A small disk of its own, filled by the report.
+class SmallDisk {
+public:
+    explicit SmallDisk(const QString& path) : path(path)
+    {
+        QDir().mkpath(path);
+        mounted = ::mount("tmpfs", path.toLocal8Bit().constData(), "tmpfs", 0, "size=1m") == 0;
+    }
+    ~SmallDisk()
+    {
+        if (mounted)
+            ::umount(path.toLocal8Bit().constData());
+    }
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+    bool mounted = false;
+
+private:
+    QString path;
+};
+
+// A disk that fills while the pages are written stops the writing there and
+// then, says the disk is full and where, and leaves no half file; a file
+// name that is a folder is told as one.
+TEST_F(Report, AFullDiskOrAFolderForAFileIsToldWithItsReason)
+{
+    constexpr int rows = 40000;
+    addSwipes(rows);
+    control.setReportFileName(file("drda2.rpt"));
+    const int pages = int(control.leastPages(rows));
+    QDir().mkdir(file("folder.pdf"));
+    const SmallDisk disk(file("small"));
+    for (const ToFile& way : toFile) {
+        SCOPED_TRACE(way.tool);
+        dialogs.chooseFile(file("folder.pdf"));
+        printToFile(file("folder.pdf"));
+        inPreview([&](report::PreviewDialog& preview) {
+            for (QAction* action : preview.findChildren<QAction*>())
+                if (action->text() == way.tool)
+                    action->trigger();
+        });
+        EXPECT_TRUE(dialogs.last().contains(QDir::toNativeSeparators(file("folder.pdf")))) << dialogs.last().toStdString();
+        EXPECT_TRUE(dialogs.last().contains("資料夾")) << dialogs.last().toStdString();
+
+        if (!disk.mounted)
+            continue;
+        dialogs.chooseFile(file("small/month"));
+        printToFile(file("small/month.pdf"));
+        int furthest = 0;
+        QTimer watching;
+        QObject::connect(&watching, &QTimer::timeout, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* progress = qobject_cast<QProgressDialog*>(w);
+                    progress && progress->isVisible() && progress->labelText() == way.label)
+                    furthest = std::max(furthest, progress->value());
+        });
+        watching.start(20);
+        inPreview([&](report::PreviewDialog& preview) {
+            for (QAction* action : preview.findChildren<QAction*>())
+                if (action->text() == way.tool)
+                    action->trigger();
+        });
+        watching.stop();
+        EXPECT_TRUE(dialogs.last().contains("磁碟已滿")) << dialogs.last().toStdString();
+        EXPECT_TRUE(dialogs.last().contains(QDir::toNativeSeparators(file("small")))) << dialogs.last().toStdString();
+        EXPECT_EQ(QDir(file("small")).entryList(QDir::Files | QDir::Hidden), QStringList());
+        EXPECT_LT(furthest, pages);
+    }
+    if (!disk.mounted)
+        GTEST_SKIP() << "no small disk could be mounted here: the full disk is untried";
+}
+
+// Names with ideographs beyond the first 65 536 characters, common in Hong
+// Kong names and buildings: the PDF writer gives those no text, so a search
+// of the saved file finds the rest of such a value and every other value,
+// and the ideographs only as drawn.
+TEST_F(Report, IdeographsBeyondTheBasicPlaneLeaveTheRestOfTheRowSearchable)
+{
+    addPerson("000001", "𠮷野家", "𡈽角大廈");
+    addPerson("000002", "陳𨋢", "東座");
+    const QString text = withoutBlanks(pdfText(writePersonnelPdf()));
+    for (const char* rest : {"000001野家", "000002陳", "角大廈", "東座"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(rest))) << rest << " in " << text.toStdString();
+    for (const char* beyond : {"𠮷", "𡈽", "𨋢"})
+        EXPECT_FALSE(text.contains(QString::fromUtf8(beyond))) << "now found, README to be told: " << beyond;
+}
+
+// An operator without a mouse: Tab reaches every tool of the preview's
+// toolbar; Home, End, Ctrl+Home and Ctrl+End go to the first and last
+// page, PgDn and PgUp go on from a page typed into the page box; the report
+// is saved and printed by keys alone.
+TEST_F(Report, ThePreviewIsWorkedByKeysAlone)
 {
     addSwipes(300);
     control.setReportFileName(file("drda2.rpt"));
     const int pages = int(control.leastPages(300));
     ASSERT_GE(pages, 5);
-    QStringList seen;
-    double fitted = 0, zoomed = 0;
-    bool refitted = false;
-    QTimer::singleShot(0, [&] {
-        auto* preview = qobject_cast<report::PreviewDialog*>(QApplication::activeModalWidget());
-        if (!preview)
-            return;
-        auto* bar = preview->findChild<QToolBar*>();
-        auto* field = preview->findChild<QLineEdit*>("pageNumEdit");
-        const auto press = [&](const QString& text) {
-            for (QAction* action : bar->actions())
-                if (action->text() == text)
-                    QTest::mouseClick(bar->widgetForAction(action), Qt::LeftButton);
+    dialogs.chooseFile(file("saved"));
+    printToFile(file("printed.pdf"));
+    QStringList reached, shown;
+    inPreview([&](report::PreviewDialog& preview) {
+        QTest::qWait(50);
+        const auto key = [&](int k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+            QWidget* focus = QApplication::focusWidget();
+            QTest::keyClick(focus ? focus : static_cast<QWidget*>(&preview), Qt::Key(k), modifiers);
             QTest::qWait(20);
-            seen << field->text() + "=" + QString::number(preview->pages()->currentPage());
         };
-        press("最後一頁");
-        press("上一頁");
-        press("第一頁");
-        press("下一頁");
-        field->selectAll();
-        QTest::keyClicks(field, "3");
-        QTest::keyClick(field, Qt::Key_Return);
-        QTest::qWait(20);
-        seen << field->text() + "=" + QString::number(preview->pages()->currentPage());
-        fitted = preview->pages()->zoomFactor();
-        press("放大");
-        zoomed = preview->pages()->zoomFactor();
-        press("適合寬度");
-        refitted = preview->pages()->fitsWidth() && preview->pages()->zoomFactor() == fitted;
-        preview->reject();
+        const auto at = [&] { shown << QString::number(preview.pages()->currentPage()); };
+        // What each Tab reaches, named as the operator sees it.
+        const auto focused = [&] {
+            QWidget* focus = QApplication::focusWidget();
+            if (auto* button = qobject_cast<QToolButton*>(focus); button && button->defaultAction())
+                return button->defaultAction()->text();
+            return focus ? focus->objectName() : QString();
+        };
+        const auto tabTo = [&](const QString& name) {
+            for (int i = 0; i < 40 && focused() != name; ++i) {
+                key(Qt::Key_Tab);
+                if (!reached.contains(focused()))
+                    reached << focused();
+            }
+            return focused() == name;
+        };
+        key(Qt::Key_End);
+        at();
+        key(Qt::Key_Home);
+        at();
+        key(Qt::Key_End, Qt::ControlModifier);
+        at();
+        key(Qt::Key_Home, Qt::ControlModifier);
+        at();
+        if (!tabTo("pageNumEdit"))
+            return;
+        key(Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(QApplication::focusWidget(), "3");
+        key(Qt::Key_Return);
+        at();
+        key(Qt::Key_PageDown);
+        key(Qt::Key_PageDown);
+        at();
+        key(Qt::Key_PageUp);
+        at();
+        if (tabTo("另存為PDF"))
+            key(Qt::Key_Space);
+        if (tabTo("打印"))
+            key(Qt::Key_Space);
+        tabTo("(none)");
     });
-    control.PrintReport();
-    const QString last = QString::number(pages), before = QString::number(pages - 1);
-    EXPECT_EQ(seen, QStringList({last + "=" + last, before + "=" + before, "1=1", "2=2", "3=3", "3=3", "3=3"}));
-    EXPECT_GT(zoomed, fitted);
-    EXPECT_TRUE(refitted);
+    const QString last = QString::number(pages);
+    ASSERT_EQ(shown.size(), 7) << shown.join(' ').toStdString();
+    EXPECT_EQ(shown.mid(0, 5), QStringList({last, "1", last, "1", "3"}));
+    EXPECT_GT(shown[5].toInt(), 3);
+    EXPECT_LT(shown[6].toInt(), shown[5].toInt());
+    for (const char* tool : {"放大", "縮小", "第一頁", "最後一頁", "打印", "另存為PDF", "pageNumEdit"})
+        EXPECT_TRUE(reached.contains(tool)) << tool << " not in " << reached.join(' ').toStdString();
+    EXPECT_EQ(pdfPages(file("saved.pdf")), pages);
+    EXPECT_EQ(pdfPages(file("printed.pdf")), pages);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace report {
@@ -301,26 +302,49 @@ void PagedReport::paintPage(QPainter& p, int page) const
                QStringLiteral("第 %1 頁，共 %2 頁").arg(page + 1).arg(pageCount()));
 }
 
+namespace {
+
+// A painter whose work failed part way (memory short, most likely) is ended
+// here rather than by its destructor, which must not throw: ending writes
+// the file's tail, which allocates again. One that can't be ended is kept,
+// never destroyed, as destroying it would end it again; what it drew is
+// thrown away by the caller either way.
+void abandon(std::unique_ptr<QPainter> painter) noexcept
+{
+    static std::array<QPainter*, 16> unended{};
+    static std::size_t kept = 0;
+    try {
+        painter->end();
+    } catch (...) {
+        unended[kept++ % unended.size()] = painter.release();
+    }
+}
+
+}  // namespace
+
 bool printPages(const PagedReport& report, QPagedPaintDevice& device, const PaintProgress& progress)
 {
-    QPainter p;
-    if (!p.begin(&device))
+    auto p = std::make_unique<QPainter>();
+    if (!p->begin(&device))
         throw ReportError(QStringLiteral("無法輸出報表"));
-    const double scale = double(device.logicalDpiX()) / report.resolution();
-    const int pages = report.pageCount();
-    for (int page = 0; page < pages; ++page) {
-        if (page > 0)
-            device.newPage();
-        p.resetTransform();
-        p.scale(scale, scale);
-        report.paintPage(p, page);
-        if (progress && !progress(page + 1, pages)) {
-            p.end();
-            return false;
+    try {
+        const double scale = double(device.logicalDpiX()) / report.resolution();
+        const int pages = report.pageCount();
+        bool whole = true;
+        for (int page = 0; page < pages && whole; ++page) {
+            if (page > 0)
+                device.newPage();
+            p->resetTransform();
+            p->scale(scale, scale);
+            report.paintPage(*p, page);
+            whole = !progress || progress(page + 1, pages);
         }
+        p->end();
+        return whole;
+    } catch (...) {
+        abandon(std::move(p));
+        throw;
     }
-    p.end();
-    return true;
 }
 
 qint64 leastPages(const Template& layout, qint64 rows)

@@ -12,6 +12,7 @@
 #include <QEvent>
 #include <QFile>
 #include <QIntValidator>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -20,6 +21,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -66,7 +68,15 @@ void toldOnFailure(const std::function<void()>& work)
     }
 }
 
+PrinterChooser& printerChooser()
+{
+    static PrinterChooser chooser;
+    return chooser;
+}
+
 }  // namespace
+
+void setPrinterChooser(PrinterChooser chooser) { printerChooser() = std::move(chooser); }
 
 void tellNoMemory() { ui::MsgBox(QStringLiteral("記憶體不足，無法完成報表。"), 16); }
 
@@ -161,6 +171,18 @@ void PageView::resizeEvent(QResizeEvent* event)
         refit();
     else
         updateScrollBars();
+}
+
+// Home and End, with Ctrl or without, go to the first and last page, as the
+// toolbar's buttons do.
+void PageView::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Home)
+        showPage(1);
+    else if (event->key() == Qt::Key_End)
+        showPage(pageCount());
+    else
+        QAbstractScrollArea::keyPressEvent(event);
 }
 
 void PageView::scrollContentsBy(int, int)
@@ -261,12 +283,33 @@ PreviewDialog::PreviewDialog(const PagedReport& report, QWidget* parent)
     connect(next, &QAction::triggered, this, [this] { view->showPage(view->currentPage() + 1); });
     connect(lastPage, &QAction::triggered, this, [this] { view->showPage(view->pageCount()); });
     connect(pageField, &QLineEdit::editingFinished, this, [this] { view->showPage(pageField->text().toInt()); });
+    // Enter on a page number hands the keys back to the pages, for PgUp and PgDn.
+    connect(pageField, &QLineEdit::returnPressed, view, qOverload<>(&QWidget::setFocus));
     connect(view, &PageView::currentPageChanged, this, &PreviewDialog::pageShown);
     connect(printing, &QAction::triggered, this, &PreviewDialog::print);
     connect(save, &QAction::triggered, this, &PreviewDialog::saveAsPdf);
     pageShown(1);
+    reachByTab();
+    view->setFocus();
     ui::placeWhenShown(this);
     installEventFilter(this);
+}
+
+// The toolbar's buttons take the focus from Tab as other buttons do (a
+// toolbar's buttons take none of their own), in the order shown, after
+// the pages.
+void PreviewDialog::reachByTab()
+{
+    QWidget* before = view;
+    for (QAction* action : bar->actions()) {
+        QWidget* tool = bar->widgetForAction(action);
+        if (!tool || action->isSeparator() || tool == pageTotal)
+            continue;
+        if (qobject_cast<QToolButton*>(tool))
+            tool->setFocusPolicy(Qt::TabFocus);
+        setTabOrder(before, tool);
+        before = tool;
+    }
 }
 
 void PreviewDialog::pageShown(int page) { pageField->setText(QString::number(page)); }
@@ -304,31 +347,38 @@ void PreviewDialog::fitToScreen()
     view->showPage(1);
 }
 
-// Pages go to the printer one at a time, as they go into a saved file.
+// Pages go to the printer one at a time, as they go into a saved file; a
+// print to a file is a save, leaving no half file when it is stopped.
 void PreviewDialog::print()
 {
-    QPrinter printer(QPrinter::HighResolution);
-    setUpPage(report.layout(), printer);
-    printer.setDocName(report.layout().title);
-    QPrintDialog choose(&printer, this);
-    if (choose.exec() != QDialog::Accepted)
-        return;
     toldOnFailure([&] {
+        QPrinter printer(QPrinter::HighResolution);
+        setUpPage(report.layout(), printer);
+        printer.setDocName(report.layout().title);
+        if (printerChooser()) {
+            if (!printerChooser()(printer))
+                return;
+        } else if (QPrintDialog choose(&printer, this); choose.exec() != QDialog::Accepted) {
+            return;
+        }
         ui::Progress progress(this, QStringLiteral("正在打印報表……"), report.pageCount());
-        if (!printPages(report, printer, [&progress](qint64 done, qint64) { return progress.at(int(done)); }))
+        const PaintProgress shown = [&progress](qint64 done, qint64) { return progress.at(int(done)); };
+        if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())
+            writePdfFile(report, printer.outputFileName(), shown);
+        else if (!printPages(report, printer, shown))
             printer.abort();
     });
 }
 
 void PreviewDialog::saveAsPdf()
 {
-    QString path = ui::FileDialog({ui::FileDialogKind::Save, QStringLiteral("另存為PDF"), platform::programFolder(),
-                                   QStringLiteral("PDF 文件 (*.pdf)")});
-    if (path.isEmpty())
-        return;
-    if (!path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
-        path += QLatin1String(".pdf");
     toldOnFailure([&] {
+        QString path = ui::FileDialog({ui::FileDialogKind::Save, QStringLiteral("另存為PDF"),
+                                       platform::programFolder(), QStringLiteral("PDF 文件 (*.pdf)")});
+        if (path.isEmpty())
+            return;
+        if (!path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
+            path += QLatin1String(".pdf");
         ui::Progress progress(this, QStringLiteral("正在另存為PDF……"), report.pageCount());
         writePdfFile(report, path, [&progress](qint64 done, qint64) { return progress.at(int(done)); });
     });

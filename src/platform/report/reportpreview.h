@@ -1,9 +1,11 @@
 #pragma once
 #include <QAbstractScrollArea>
 #include <QDialog>
+#include <functional>
 
 class QLabel;
 class QLineEdit;
+class QPrinter;
 class QToolBar;
 
 namespace report {
@@ -33,6 +35,7 @@ signals:
     void currentPageChanged(int page);
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent*) override;
     void scrollContentsBy(int dx, int dy) override;
@@ -64,6 +67,7 @@ protected:
 
 private:
     void fitToScreen();
+    void reachByTab();
     void print();
     void saveAsPdf();
     void pageShown(int page);
@@ -80,5 +84,10 @@ private:
 
 // Tells the operator there is not the memory a report needs.
 void tellNoMemory();
+
+// The seam for tests: when set, it chooses the printer in place of the
+// print dialog; false as when the dialog is cancelled.
+using PrinterChooser = std::function<bool(QPrinter&)>;
+void setPrinterChooser(PrinterChooser chooser);
 
 }  // namespace report
