@@ -223,18 +223,16 @@ void stageRows(grid::BoundGrid* grid, const QString& table, const QList<Staged>&
     ui::Progress progress(grid->window(), QStringLiteral("正在準備打印的數據……"), grid->RecordCount());
     QCoreApplication::processEvents();
     emptied(table, progress);
-    const std::unique_ptr<jet::OrderedRows> rows = grid->listedRows(app::db);
+    std::unique_ptr<jet::OrderedRows> rows = grid->listedRows(app::db);
+    if (!rows->positional())
+        rows = rows->sortedOnce();
     const QList<jet::OrderedRows::CopiedColumn> copied = copiedFrom(*rows, columns);
-    // The engine copies a step's rows at a time, each step ending at the
-    // key a walk over the next rows' keys finds.
-    jet::RowKey stepEnd;
+    // The engine copies a step's rows at a time, taken by their places.
     qint64 staged = 0;
-    for (bool more = true; more;) {
-        const jet::RowKey* from = staged > 0 ? &stepEnd : nullptr;
-        jet::OrderedRows::Walk step = rows->walk(from, stagedPerStep, stagedPerStep);
-        more = step.rows == stagedPerStep;
-        staged += rows->copyInto(table, copied, from, more ? &step.last : nullptr);
-        stepEnd = std::move(step.last);
+    for (qint64 place = 0; place < rows->places(); place += stagedPerStep) {
+        const jet::RowKey from = jet::OrderedRows::positionKey(place - 1);
+        const jet::RowKey through = jet::OrderedRows::positionKey(place + stagedPerStep - 1);
+        staged += rows->copyInto(table, copied, place > 0 ? &from : nullptr, &through);
         if (!progress.at(static_cast<int>(staged)))
             throw Cancelled();
     }

@@ -4,6 +4,7 @@
 #include "dialect.h"
 #include "selectparts.h"
 
+#include <QHash>
 #include <QSet>
 
 namespace jet {
@@ -107,6 +108,9 @@ private:
 // While it lives, kestrom_written(n, value) in the connection's statements
 // gives what the n-th column's function makes of the value: read as the
 // windows see it, written in the storage form of the column it goes to.
+// The functions give the same for the same value, and the values of a
+// column repeat (a few hundred times of day, four flags): each value's is
+// made once.
 class WrittenValues {
 public:
     WrittenValues(sqlite3* handle, const QList<OrderedRows::CopiedColumn>& columns, QVector<ColumnKind> read,
@@ -120,37 +124,64 @@ public:
     ~WrittenValues()
     {
         sqlite3_create_function_v2(h, "kestrom_written", 2, SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr, nullptr);
+        forget();
     }
     WrittenValues(const WrittenValues&) = delete;
     WrittenValues& operator=(const WrittenValues&) = delete;
 
 private:
-    // The values pass through "select ?", so that they are read and
-    // written as every other read and write of the windows is.
+    static constexpr qsizetype mostKept = 100000;
+
     static void call(sqlite3_context* context, int, sqlite3_value** args)
     {
         auto* self = static_cast<WrittenValues*>(sqlite3_user_data(context));
-        sqlite3_stmt* st = self->echo.get();
         const int n = sqlite3_value_int(args[0]);
+        QByteArray key = QByteArray::number(n) + char(sqlite3_value_type(args[1]));
+        key += QByteArray::fromRawData(static_cast<const char*>(sqlite3_value_blob(args[1])), sqlite3_value_bytes(args[1]));
+        if (sqlite3_value* made = self->made.value(key)) {
+            sqlite3_result_value(context, made);
+            return;
+        }
         try {
-            sqlite3_bind_value(st, 1, args[1]);
-            sqlite3_step(st);
-            const QVariant value = fromStored(st, 0, self->readAs[n]);
-            sqlite3_reset(st);
-            bindValue(st, 1, self->copied[n].written(value), self->storedAs[n]);
-            sqlite3_step(st);
-            sqlite3_result_value(context, sqlite3_column_value(st, 0));
-            sqlite3_reset(st);
+            sqlite3_value* made = self->written(n, args[1]);
+            if (self->made.size() >= mostKept)
+                self->forget();
+            self->made.insert(key, made);
+            sqlite3_result_value(context, made);
         } catch (const DbError& e) {
-            sqlite3_reset(st);
             sqlite3_result_error(context, e.message().toUtf8().constData(), -1);
         }
+    }
+
+    // What is written passes through "select ?", so that it is stored as
+    // every other write of the windows stores it.
+    sqlite3_value* written(int n, sqlite3_value* value)
+    {
+        sqlite3_stmt* st = echo.get();
+        try {
+            bindValue(st, 1, copied[n].written(fromValue(value, readAs[n])), storedAs[n]);
+            sqlite3_step(st);
+            sqlite3_value* made = sqlite3_value_dup(sqlite3_column_value(st, 0));
+            sqlite3_reset(st);
+            return made;
+        } catch (...) {
+            sqlite3_reset(st);
+            throw;
+        }
+    }
+
+    void forget()
+    {
+        for (sqlite3_value* v : std::as_const(made))
+            sqlite3_value_free(v);
+        made.clear();
     }
 
     sqlite3* h;
     const QList<OrderedRows::CopiedColumn>& copied;
     QVector<ColumnKind> readAs, storedAs;
     Statement echo;
+    QHash<QByteArray, sqlite3_value*> made;
 };
 
 QString joined(const QString& a, const QString& b)
@@ -299,7 +330,7 @@ bool OrderedRows::openDirect(const SelectParts& parts)
     mode = Mode::Direct;
     const QString start = rowsQuery(QString(), false);
     Statement check(conn->handle(), start);  // throws when the keys can't be read as written
-    return options.live || !sortsWhole(start);
+    return options.live || (!options.sortedOnce && !sortsWhole(start));
 }
 
 namespace {
@@ -870,7 +901,15 @@ void OrderedRows::include(int table, qint64 rowid)
 
 std::unique_ptr<OrderedRows> OrderedRows::sameRowsThrough(std::shared_ptr<Connection> other) const
 {
-    return std::make_unique<OrderedRows>(std::move(other), selectText, Options{options.live, this});
+    // Rows sorted once are sorted once again, without first looking at
+    // whether the order could be read by key.
+    return std::make_unique<OrderedRows>(std::move(other), selectText,
+                                         Options{options.live, this, !options.live && positional()});
+}
+
+std::unique_ptr<OrderedRows> OrderedRows::sortedOnce() const
+{
+    return std::make_unique<OrderedRows>(conn, selectText, Options{false, this, true});
 }
 
 std::unique_ptr<OrderedRows> openOrderedRows(const Database& db, const QString& select)

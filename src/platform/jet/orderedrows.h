@@ -49,6 +49,9 @@ public:
         // another handle, instead of those the select returns now (looked
         // at only while opening).
         const OrderedRows* membersOf = nullptr;
+        // Not live: the ids sorted once, even where the order could be
+        // read by key.
+        bool sortedOnce = false;
     };
 
     OrderedRows(std::shared_ptr<Connection> conn, const QString& sqliteSelect, Options options);
@@ -104,6 +107,9 @@ public:
     // file: none stored since these were opened. (A select read whole as a
     // copy is copied again, as its rows are then.)
     std::unique_ptr<OrderedRows> sameRowsThrough(std::shared_ptr<Connection> other) const;
+    // The same rows in the same order, their ids sorted once (positional),
+    // so that they are taken by their places.
+    std::unique_ptr<OrderedRows> sortedOnce() const;
     // The rows up to and including 'key'.
     qint64 countThrough(const RowKey& key) const;
 
