@@ -3,6 +3,7 @@
 #include "app.h"
 #include "boundgrid.h"
 #include "frmque.h"
+#include "orderedrows.h"
 #include "queryfixture.h"
 #include "recordset.h"
 #include "reportcontrol.h"
@@ -465,6 +466,18 @@ TEST_F(Swipes, EveryOrderListsAndPrintsEverySwipeOnceInTheEnginesOrder)
         EXPECT_EQ(shown(), expected);
         click(w->Command2);
         EXPECT_EQ(column("dataPT", "卡號"), cells);
+    }
+}
+
+// The orders an index serves are read a page at a time where the grid is
+// scrolled to, not sorted whole at every 查看: 按時間 among them.
+TEST_F(Swipes, TheOrdersOfTheSwipesOwnColumnsAreReadByKey)
+{
+    for (const int item : {0, 1, 2, 3}) {
+        SCOPED_TRACE(item);
+        pick(w->Corder, item);
+        click(w->Ccx);
+        EXPECT_FALSE(w->DBGrid1->listedRows(app::db)->positional());
     }
 }
 
