@@ -15,6 +15,7 @@
 #include "programfolder.h"
 #include "recordset.h"
 #include "scaledata.h"
+#include "spread.h"
 #include "swipestore.h"
 
 #include <QApplication>
@@ -31,6 +32,10 @@
 #include <tuple>
 
 namespace {
+
+using benchdata::ratios;
+using benchdata::seconds;
+using benchdata::spread;
 
 qint64 swipeCount = benchdata::fullSwipes;
 QTemporaryDir* folder = nullptr;
@@ -92,19 +97,6 @@ int bareStore(sqlite3* db, const std::vector<BareRow>& rows) {
     return stored;
 }
 
-double seconds(const std::function<void()>& work) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-void spread(benchmark::State& state, const char* name, std::vector<double> t) {
-    std::sort(t.begin(), t.end());
-    state.counters[std::string(name) + "_min_ms"] = 1000 * t.front();
-    state.counters[std::string(name) + "_median_ms"] = 1000 * t[t.size() / 2];
-    state.counters[std::string(name) + "_max_ms"] = 1000 * t.back();
-}
-
 // Storing 100 000 collected records into the scale file, new ones (arg 1 =
 // 0) or ones stored already (1), turn about with the bare engine doing the
 // same (ABAB); the ratio is of the medians.
@@ -135,10 +127,7 @@ void storeBesideTheEngine(benchmark::State& state) {
     sqlite3_close(engine);
     spread(state, "store", ours);
     spread(state, "engine", theirs);
-    std::sort(ours.begin(), ours.end());
-    std::sort(theirs.begin(), theirs.end());
-    state.counters["ratio_median"] = ours[ours.size() / 2] / theirs[theirs.size() / 2];
-    state.counters["ratio_min"] = ours.front() / theirs.front();
+    ratios(state, ours, theirs);
     state.counters["stored"] = result.stored;
     state.counters["already"] = result.already;
     state.counters["engine_stored"] = bareStored;

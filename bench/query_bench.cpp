@@ -10,7 +10,9 @@
 #include "msgbox.h"
 #include "reportcontrol.h"
 #include "reportpreview.h"
+#include "querywindow.h"
 #include "scaledata.h"
+#include "spread.h"
 #include "swipelist.h"
 
 #include <QApplication>
@@ -312,6 +314,43 @@ BENCHMARK_TEMPLATE(everyOrder, Frmque)->Apply([](auto* b) { orders(b, 6); });
 BENCHMARK_TEMPLATE(everyOrder, Frmkq)->Apply([](auto* b) { orders(b, 4); });
 BENCHMARK_TEMPLATE(everyOrder, FrmFKXXCX)->Apply([](auto* b) { orders(b, 3); });
 BENCHMARK_TEMPLATE(everyOrder, FrmTkcx)->Apply([](auto* b) { orders(b, 5); });
+
+// The listed swipes (about range(0) rows, in the order of sort item
+// range(1), none when -1) staged for the print, taking turns (ABAB) with
+// the bare engine's insert into dataPT of the same rows in the same order.
+// Every staging is taken back, so each starts on an empty table as the
+// bare insert does.
+void stageBesideTheEngine(benchmark::State& state)
+{
+    Frmque w;
+    w.Corder->setCurrentIndex(static_cast<int>(state.range(1)));
+    listFirstSwipes(w, state.range(0));
+    QString bare = w.DBGrid1->RecordSource();
+    bare.replace(QStringLiteral("data.*"), QStringLiteral("data.地址,data.卡號,data.日期,data.時間,data.flag"));
+    bare.prepend(QStringLiteral("insert into dataPT (姓名,部門,職務,地址,卡號,日期,時間,flag) "));
+    const QList<querywindow::Staged> columns = Frmque::printedColumns();
+    app::db.Execute(QStringLiteral("delete from dataPT"));  // what an earlier print left
+    std::vector<double> ours, theirs;
+    for (auto _ : state) {
+        for (int round = 0; round < 5; ++round) {
+            {
+                jet::Transaction taken(app::db);
+                theirs.push_back(benchdata::seconds([&] { app::db.Execute(bare); }));
+            }
+            jet::Transaction taken(app::db);
+            ours.push_back(
+                benchdata::seconds([&] { querywindow::stageRows(w.DBGrid1, QStringLiteral("dataPT"), columns); }));
+        }
+    }
+    state.counters["rows"] = w.DBGrid1->RecordCount();
+    benchdata::spread(state, "staging", ours);
+    benchdata::spread(state, "engine", theirs);
+    benchdata::ratios(state, ours, theirs);
+}
+BENCHMARK(stageBesideTheEngine)
+    ->ArgsProduct({{27000, 1000000}, {-1, 0, 4}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 // The memory of the program with all four query windows open on the file
 // with the other tables filled, each counted to its end (the swipes'

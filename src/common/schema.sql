@@ -190,6 +190,8 @@ create index data_lookup on data (卡號, 日期, 時間, flag);
 create index data_day on data (日期, 時間);
 -- The swipe query lists the addresses swiped at, and finds and sorts by address.
 create index data_address on data (地址, 日期, 時間);
+-- The swipe query's order and filter by time of day alone.
+create index data_time on data (時間);
 
 create table datakq (
   卡號 text collate nocase,

@@ -148,14 +148,18 @@ void Frmque::Ccx_Click()
 void Frmque::Command2_Click()
 {
     grid::BoundGrid* g = DBGrid1;
-    querywindow::print(this, CRP, g, QStringLiteral("drda2.rpt"), [g] {
-        QList<querywindow::Staged> columns = querywindow::copied({"姓名", "部門", "職務", "地址", "卡號", "日期"});
-        columns.append({QStringLiteral("時間"), QStringLiteral("時間"), [](const QVariant& t) {
-                            return t.isNull() || !t.isValid() ? QVariant() : QVariant(jet::storedTime(timeOf(t)));
-                        }});
-        columns.append({QStringLiteral("flag"), QStringLiteral("flag"), querywindow::directionText});
-        querywindow::stageRows(g, QStringLiteral("dataPT"), columns);
-    });
+    querywindow::print(this, CRP, g, QStringLiteral("drda2.rpt"),
+                       [g] { querywindow::stageRows(g, QStringLiteral("dataPT"), printedColumns()); });
+}
+
+QList<querywindow::Staged> Frmque::printedColumns()
+{
+    QList<querywindow::Staged> columns = querywindow::copied({"姓名", "部門", "職務", "地址", "卡號", "日期"});
+    columns.append({QStringLiteral("時間"), QStringLiteral("時間"), [](const QVariant& t) {
+                        return t.isNull() || !t.isValid() ? QVariant() : QVariant(jet::storedTime(timeOf(t)));
+                    }});
+    columns.append({QStringLiteral("flag"), QStringLiteral("flag"), querywindow::directionText});
+    return columns;
 }
 
 void Frmque::Command1_Click() { close(); }

@@ -1,4 +1,5 @@
 #pragma once
+#include "querywindow.h"
 #include "reportcontrol.h"
 
 #include <QDialog>
@@ -24,6 +25,8 @@ public:
     void Ccx_Click();
     void Command2_Click();
     void Command1_Click();
+    // The columns of dataPT the print fills, from the listed fields.
+    static QList<querywindow::Staged> printedColumns();
 
     // 0 days, 1 address, 2 card, 3 times of day, 4 name.
     QCheckBox* Cck[5];

@@ -6,7 +6,6 @@
 #include "orderedrows.h"
 #include "progress.h"
 #include "programfolder.h"
-#include "recordset.h"
 #include "sqlvalue.h"
 
 #include <QCheckBox>
@@ -180,12 +179,14 @@ Staged passMode(const QString& field) { return {field, field, [](const QVariant&
 
 namespace {
 
-constexpr int stagedPerRead = 1000;
+// Rows staged, and rows of the last print deleted, between two looks at
+// the events: each step holds the window some tens of milliseconds.
+constexpr int stagedPerStep = 10000;
 
-// Where each staging column's field stands among the listed ones.
-QVector<int> fieldsOf(const jet::OrderedRows& rows, const QList<Staged>& columns)
+// The staging columns as copied from the listed fields.
+QList<jet::OrderedRows::CopiedColumn> copiedFrom(const jet::OrderedRows& rows, const QList<Staged>& columns)
 {
-    QVector<int> at;
+    QList<jet::OrderedRows::CopiedColumn> copied;
     const QStringList& names = rows.names();
     for (const Staged& c : columns) {
         const auto found = std::find_if(names.begin(), names.end(), [&](const QString& n) {
@@ -193,39 +194,48 @@ QVector<int> fieldsOf(const jet::OrderedRows& rows, const QList<Staged>& columns
         });
         if (found == names.end())
             throw jet::DbError(QStringLiteral("Item not found in this collection: '%1'.").arg(c.field));
-        at << static_cast<int>(found - names.begin());
+        copied.append({c.column, static_cast<int>(found - names.begin()), c.written});
     }
-    return at;
+    return copied;
+}
+
+// The last print's rows, deleted a step at a time: after a long print they
+// take a while, and the window goes on painting meanwhile. The operator's
+// clicks wait for the staging's steps (the bar's 取消 among them), so that
+// none starts another print inside this one.
+void emptied(const QString& table, const ui::Progress& progress)
+{
+    const QString someRows = QStringLiteral("delete from [%1] where rowid in (select rowid from [%1] limit %2)")
+                                 .arg(table)
+                                 .arg(stagedPerStep);
+    while (app::db.Execute(someRows) > 0) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        if (progress.cancelled())
+            throw Cancelled();
+    }
 }
 
 }  // namespace
 
 void stageRows(grid::BoundGrid* grid, const QString& table, const QList<Staged>& columns)
 {
-    // On the screen before the last print's rows are cleared, which takes a
-    // while after a long print.
+    // On the screen before the last print's rows are cleared.
     ui::Progress progress(grid->window(), QStringLiteral("正在準備打印的數據……"), grid->RecordCount());
     QCoreApplication::processEvents();
-    app::db.Execute(QStringLiteral("delete * from ") + table);
-    const std::unique_ptr<jet::OrderedRows> rows = grid->listedRows(app::db);
-    const QVector<int> fields = fieldsOf(*rows, columns);
-    jet::Recordset staging = app::db.OpenRecordset(table, jet::dbOpenTable);
-    int staged = 0;
-    for (std::vector<jet::KeyedRow> read = rows->after(nullptr, stagedPerRead); !read.empty();
-         read = rows->after(&read.back().key, stagedPerRead)) {
-        for (const jet::KeyedRow& row : read) {
-            staging.AddNew();
-            for (qsizetype c = 0; c < columns.size(); ++c) {
-                const QVariant& value = row.values.at(fields[c]);
-                staging.SetField(columns[c].column, columns[c].written ? columns[c].written(value) : value);
-            }
-            staging.Update();
-        }
-        staged += static_cast<int>(read.size());
-        if (!progress.at(staged))
+    emptied(table, progress);
+    std::unique_ptr<jet::OrderedRows> rows = grid->listedRows(app::db);
+    if (!rows->positional())
+        rows = rows->sortedOnce();
+    const QList<jet::OrderedRows::CopiedColumn> copied = copiedFrom(*rows, columns);
+    // The engine copies a step's rows at a time, taken by their places.
+    qint64 staged = 0;
+    for (qint64 place = 0; place < rows->places(); place += stagedPerStep) {
+        const jet::RowKey from = jet::OrderedRows::positionKey(place - 1);
+        const jet::RowKey through = jet::OrderedRows::positionKey(place + stagedPerStep - 1);
+        staged += rows->copyInto(table, copied, place > 0 ? &from : nullptr, &through);
+        if (!progress.at(static_cast<int>(staged)))
             throw Cancelled();
     }
-    staging.Close();
 }
 
 }  // namespace querywindow

@@ -95,7 +95,8 @@ void print(QWidget* window, report::ReportControl& control, grid::BoundGrid* gri
            const std::function<void()>& stage);
 
 // A staging column: the table's column, the listed field it is made from,
-// and how that field's value is written (copied as it stands when empty).
+// and how that field's value is written (copied as it stands when empty;
+// the same value is always written the same).
 struct Staged {
     QString column;
     QString field;

@@ -153,7 +153,7 @@ TEST_F(KeyedGrid, TheListedRowsReadThroughAnotherHandleAreThoseTheGridShows)
     addSwipes(grid::RowsModel::PageSize * 5 + 7);
     const char* const selects[] = {
         "select data.卡號,data.日期,data.時間 from data order by data.日期, data.時間",
-        "select people.姓名,data.卡號,data.地址 from data,people where data.卡號=people.卡號 order by data.時間 desc, people.姓名",
+        "select people.姓名,data.卡號,data.地址 from data,people where data.卡號=people.卡號 order by data.flag desc, people.姓名",
         "select people.姓名,data.卡號,data.日期 from data,people where data.卡號=people.卡號",
     };
     QSet<bool> positional;

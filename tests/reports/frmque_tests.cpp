@@ -3,6 +3,7 @@
 #include "app.h"
 #include "boundgrid.h"
 #include "frmque.h"
+#include "orderedrows.h"
 #include "queryfixture.h"
 #include "recordset.h"
 #include "reportcontrol.h"
@@ -21,6 +22,7 @@
 #include <QTimeEdit>
 #include <QTimer>
 #include <sqlite3.h>
+#include <algorithm>
 #include <new>
 
 namespace {
@@ -398,6 +400,30 @@ TEST_F(Swipes, AMonthOfSwipesPrintsEveryListedRow)
     EXPECT_EQ(w->findChild<QProgressDialog*>(), nullptr);
 }
 
+// A print after a long one deletes the long one's rows a step at a time,
+// the window answering between the steps: what it sees meanwhile (through
+// the handle that deletes them) is part of those rows gone.
+TEST_F(Swipes, TheNextPrintDeletesALongPrintsRowsBetweenEvents)
+{
+    constexpr int swipes = 40000;
+    aMonthOfSwipes(300, swipes);
+    click(w->Ccx);
+    ASSERT_EQ(printLong(w->Command2, w->DBGrid1, "dataPT"), swipes + 6);
+    rawSql("update dataPT set 姓名='上一次'");
+    QList<int> seen;
+    QTimer operatorWatching;
+    QObject::connect(&operatorWatching, &QTimer::timeout, [&] {
+        jet::Recordset rs = app::db.OpenRecordset("select count(*) from dataPT where 姓名='上一次'", jet::dbOpenSnapshot);
+        seen << rs.Field(0).toInt();
+    });
+    operatorWatching.start(1);
+    EXPECT_EQ(printLong(w->Command2, w->DBGrid1, "dataPT"), swipes + 6);
+    operatorWatching.stop();
+    EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](int left) { return left > 0 && left < swipes + 6; }))
+        << seen.size() << " looks";
+    EXPECT_EQ(count("dataPT", "姓名='上一次'"), 0);
+}
+
 // Holders without a building or a name: their swipes sort first, a block
 // across the grid's pages, and are listed and printed like any other.
 // Every order, those the indexes serve and those sorted once, with blocks
@@ -443,6 +469,18 @@ TEST_F(Swipes, EveryOrderListsAndPrintsEverySwipeOnceInTheEnginesOrder)
     }
 }
 
+// The orders an index serves are read a page at a time where the grid is
+// scrolled to, not sorted whole at every 查看: 按時間 among them.
+TEST_F(Swipes, TheOrdersOfTheSwipesOwnColumnsAreReadByKey)
+{
+    for (const int item : {0, 1, 2, 3}) {
+        SCOPED_TRACE(item);
+        pick(w->Corder, item);
+        click(w->Ccx);
+        EXPECT_FALSE(w->DBGrid1->listedRows(app::db)->positional());
+    }
+}
+
 // Swipes another program stores while the operator looks at the list are
 // not printed: the question and the report count the rows the grid lists.
 TEST_F(Swipes, APrintTakesTheListedRowsNotThoseStoredSince)
@@ -476,6 +514,45 @@ TEST_F(Swipes, APrintTakesTheListedRowsNotThoseStoredSince)
         EXPECT_TRUE(dialogs.last().startsWith(p.asked)) << dialogs.last().toStdString();
         EXPECT_EQ(column("dataPT", "卡號"), listedCards);
         EXPECT_EQ(column("dataPT", "時間"), listedTimes);
+    }
+}
+
+// The newest swipe deleted after 查看 and another stored, which the engine
+// gives the deleted one's row id: the print leaves out both, the new one
+// waiting for the next 查看 as any swipe stored since does. In the order
+// stored and in one sorted once.
+TEST_F(Swipes, ASwipeStoredInTheRowIdOfOneDeletedSinceWaitsForTheNextLook)
+{
+    const struct {
+        int item;
+        const char* stored;
+    } looks[] = {{-1, "insert into data (卡號,地址,日期,時間,flagIO,flag) values ('000101',5,'2026-03-04','06:00:00','',1)"},
+                 {0, "insert into data (卡號,地址,日期,時間,flagIO,flag) values ('000102',5,'2026-03-04','06:30:00','',2)"}};
+    for (const auto& look : looks) {
+        SCOPED_TRACE(look.item);
+        if (look.item >= 0)
+            pick(w->Corder, look.item);
+        click(w->Ccx);
+        QStringList cards = listed(w->DBGrid1, "卡號"), times;
+        for (const QString& t : listed(w->DBGrid1, "時間"))
+            times << QTime::fromString(t, Qt::ISODateWithMs).toString("HH:mm:ss");
+        const qint64 newest = scalar("select max(rowid) from data").toLongLong();
+        const QString deleted = scalar(QStringLiteral("select 卡號 || ' ' || 時間 from data where rowid=%1").arg(newest)).toString();
+        const qsizetype at = [&] {
+            for (qsizetype i = 0; i < cards.size(); ++i)
+                if (cards[i] + " " + times[i] == deleted)
+                    return i;
+            return qsizetype(-1);
+        }();
+        ASSERT_GE(at, 0) << deleted.toStdString();
+        cards.removeAt(at);
+        times.removeAt(at);
+        rawSql(QStringLiteral("delete from data where rowid=%1").arg(newest).toUtf8().constData());
+        rawSql(look.stored);
+        ASSERT_EQ(scalar("select max(rowid) from data").toLongLong(), newest);
+        click(w->Command2);
+        EXPECT_EQ(column("dataPT", "卡號"), cards);
+        EXPECT_EQ(column("dataPT", "時間"), times);
     }
 }
 

@@ -212,37 +212,43 @@ ColumnKind kindOfDeclaredType(const char* decl)
     return ColumnKind::Other;
 }
 
-QVariant fromStored(sqlite3_stmt* st, int i, ColumnKind kind)
+QVariant fromStored(sqlite3_stmt* st, int i, ColumnKind kind) { return fromValue(sqlite3_column_value(st, i), kind); }
+
+QVariant fromValue(sqlite3_value* value, ColumnKind kind)
 {
-    switch (sqlite3_column_type(st, i)) {
+    auto text = [value] {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(value));
+        return QString::fromUtf8(p, sqlite3_value_bytes(value));
+    };
+    switch (sqlite3_value_type(value)) {
     case SQLITE_NULL:
         return {};
     case SQLITE_INTEGER: {
-        const qint64 v = sqlite3_column_int64(st, i);
+        const qint64 v = sqlite3_value_int64(value);
         if (kind == ColumnKind::Boolean)
             return v != 0;
         if (kind == ColumnKind::Real)
             return static_cast<double>(v);
         if (kind == ColumnKind::Text)
-            return columnText(st, i);
+            return text();
         return v;
     }
     case SQLITE_FLOAT: {
-        const double v = sqlite3_column_double(st, i);
+        const double v = sqlite3_value_double(value);
         if (kind == ColumnKind::Boolean)
             return v != 0;
         if (kind == ColumnKind::Text)
-            return columnText(st, i);
+            return text();
         return v;
     }
     default: {
-        const QString text = columnText(st, i);
+        const QString t = text();
         if (kind == ColumnKind::DateTime) {
-            const QVariant v = parseDateTime(text);
+            const QVariant v = parseDateTime(t);
             if (v.isValid())
                 return v;
         }
-        return text;
+        return t;
     }
     }
 }

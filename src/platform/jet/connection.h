@@ -14,6 +14,8 @@ enum class ColumnKind { Other, Text, Integer, Real, DateTime, Boolean };
 ColumnKind kindOfDeclaredType(const char* decltype_);
 // The value as the windows see it, from what SQLite stored.
 QVariant fromStored(sqlite3_stmt* st, int column, ColumnKind kind);
+// The same from a value the engine hands a function of the program's.
+QVariant fromValue(sqlite3_value* value, ColumnKind kind);
 // Binds a window's value in the column's storage form; throws on a value
 // the column can't hold (text that is no date in a date column).
 void bindValue(sqlite3_stmt* st, int index, const QVariant& value, ColumnKind kind);

@@ -4,6 +4,7 @@
 #include "dialect.h"
 #include "selectparts.h"
 
+#include <QHash>
 #include <QSet>
 
 namespace jet {
@@ -102,6 +103,85 @@ public:
 
 private:
     sqlite3* h;
+};
+
+// While it lives, kestrom_written(n, value) in the connection's statements
+// gives what the n-th column's function makes of the value: read as the
+// windows see it, written in the storage form of the column it goes to.
+// The functions give the same for the same value, and the values of a
+// column repeat (a few hundred times of day, four flags): each value's is
+// made once.
+class WrittenValues {
+public:
+    WrittenValues(sqlite3* handle, const QList<OrderedRows::CopiedColumn>& columns, QVector<ColumnKind> read,
+                  QVector<ColumnKind> stored)
+        : h(handle), copied(columns), readAs(std::move(read)), storedAs(std::move(stored)),
+          echo(handle, QStringLiteral("select ?"))
+    {
+        sqlite3_create_function_v2(h, "kestrom_written", 2, SQLITE_UTF8, this, &WrittenValues::call, nullptr, nullptr,
+                                   nullptr);
+    }
+    ~WrittenValues()
+    {
+        sqlite3_create_function_v2(h, "kestrom_written", 2, SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr, nullptr);
+        forget();
+    }
+    WrittenValues(const WrittenValues&) = delete;
+    WrittenValues& operator=(const WrittenValues&) = delete;
+
+private:
+    static constexpr qsizetype mostKept = 100000;
+
+    static void call(sqlite3_context* context, int, sqlite3_value** args)
+    {
+        auto* self = static_cast<WrittenValues*>(sqlite3_user_data(context));
+        const int n = sqlite3_value_int(args[0]);
+        QByteArray key = QByteArray::number(n) + char(sqlite3_value_type(args[1]));
+        key += QByteArray::fromRawData(static_cast<const char*>(sqlite3_value_blob(args[1])), sqlite3_value_bytes(args[1]));
+        if (sqlite3_value* made = self->made.value(key)) {
+            sqlite3_result_value(context, made);
+            return;
+        }
+        try {
+            sqlite3_value* made = self->written(n, args[1]);
+            if (self->made.size() >= mostKept)
+                self->forget();
+            self->made.insert(key, made);
+            sqlite3_result_value(context, made);
+        } catch (const DbError& e) {
+            sqlite3_result_error(context, e.message().toUtf8().constData(), -1);
+        }
+    }
+
+    // What is written passes through "select ?", so that it is stored as
+    // every other write of the windows stores it.
+    sqlite3_value* written(int n, sqlite3_value* value)
+    {
+        sqlite3_stmt* st = echo.get();
+        try {
+            bindValue(st, 1, copied[n].written(fromValue(value, readAs[n])), storedAs[n]);
+            sqlite3_step(st);
+            sqlite3_value* made = sqlite3_value_dup(sqlite3_column_value(st, 0));
+            sqlite3_reset(st);
+            return made;
+        } catch (...) {
+            sqlite3_reset(st);
+            throw;
+        }
+    }
+
+    void forget()
+    {
+        for (sqlite3_value* v : std::as_const(made))
+            sqlite3_value_free(v);
+        made.clear();
+    }
+
+    sqlite3* h;
+    const QList<OrderedRows::CopiedColumn>& copied;
+    QVector<ColumnKind> readAs, storedAs;
+    Statement echo;
+    QHash<QByteArray, sqlite3_value*> made;
 };
 
 QString joined(const QString& a, const QString& b)
@@ -235,19 +315,83 @@ bool OrderedRows::openDirect(const SelectParts& parts)
     innerFrom = parts.from;
     innerWhere = parts.where;
     if (options.membersOf && options.membersOf->bounds.size() == baseTables.size()) {
-        bounds = options.membersOf->bounds;
+        newest = options.membersOf->newest;
         added = options.membersOf->added;
+        for (int t = 0; t < baseTables.size(); ++t)
+            bounds << std::min(options.membersOf->bounds[t], lastHeldStill(t));
     } else if (!options.live) {
         for (const QString& table : std::as_const(baseTables)) {
             Statement max(conn->handle(), QStringLiteral("select max(rowid) from ") + quoteName(table));
             bounds << (max.step() ? sqlite3_column_int64(max.get(), 0) : 0);
+            newest << newestOf(table);
         }
         added.resize(baseTables.size());
     }
     mode = Mode::Direct;
     const QString start = rowsQuery(QString(), false);
     Statement check(conn->handle(), start);  // throws when the keys can't be read as written
-    return options.live || !sortsWhole(start);
+    return options.live || (!options.sortedOnce && !sortsWhole(start));
+}
+
+namespace {
+
+// The newest rows of a table kept with what they hold.
+constexpr int newestHeld = 256;
+
+// A row's values as stored, to be compared whole.
+QByteArray storedValues(sqlite3_stmt* st, int first)
+{
+    QByteArray values;
+    for (int i = first; i < sqlite3_column_count(st); ++i) {
+        const int type = sqlite3_column_type(st, i);
+        values += char(type);
+        if (type == SQLITE_NULL)
+            continue;
+        const auto* bytes = static_cast<const char*>(sqlite3_column_blob(st, i));
+        const int size = sqlite3_column_bytes(st, i);
+        values += QByteArray::number(size) + ':';
+        values += QByteArray(bytes, size);
+    }
+    return values;
+}
+
+}  // namespace
+
+QVector<OrderedRows::Held> OrderedRows::newestOf(const QString& table) const
+{
+    QVector<Held> rows;
+    Statement st(conn->handle(), QStringLiteral("select rowid, * from %1 order by rowid desc limit %2")
+                                     .arg(quoteName(table))
+                                     .arg(newestHeld));
+    while (st.step())
+        rows.append({sqlite3_column_int64(st.get(), 0), storedValues(st.get(), 1)});
+    return rows;
+}
+
+std::optional<QByteArray> OrderedRows::held(const QString& table, qint64 rowid) const
+{
+    CachedStatement st(*conn, QStringLiteral("select rowid, * from %1 where rowid = ?").arg(quoteName(table)));
+    sqlite3_bind_int64(st.get(), 1, rowid);
+    if (!st.step())
+        return std::nullopt;
+    return storedValues(st.get(), 1);
+}
+
+// The highest row id of the table's rows at opening that still holds its
+// row. The engine gives a new row the row id after the highest there is,
+// so a row stored since has a row id of its own unless every row from it
+// up had been deleted: every row at or below this one was there at opening.
+qint64 OrderedRows::lastHeldStill(int table) const
+{
+    const QVector<Held>& rows = newest.value(table);
+    for (const Held& row : rows)
+        if (held(baseTables[table], row.rowid) == row.values)
+            return row.rowid;
+    // None of them: all newer than the last held were deleted, and the rows
+    // below it not held (the table had more) taken as there at opening.
+    if (rows.size() < newestHeld)
+        return 0;
+    return rows.back().rowid - 1;
 }
 
 bool OrderedRows::sortsWhole(const QString& query) const
@@ -549,6 +693,12 @@ std::optional<KeyedRow> OrderedRows::first(const Part& part) const
 
 std::vector<KeyedRow> OrderedRows::after(const RowKey* from, int count, const RowKey* through, const QString& criteria) const
 {
+    return read(between(from, through), count, false, criteria);
+}
+
+// The rows after 'from' and up to 'through', in parts read one after another.
+QVector<OrderedRows::Part> OrderedRows::between(const RowKey* from, const RowKey* through) const
+{
     QVector<Part> parts = beyond(from, false);
     if (through) {
         Part past = exactlyBeyond(*through, false);
@@ -565,7 +715,7 @@ std::vector<KeyedRow> OrderedRows::after(const RowKey* from, int count, const Ro
             p.values << past.values;
         }
     }
-    return read(parts, count, false, criteria);
+    return parts;
 }
 
 // The rows from 'from' (after the first when null) up to 'through' as a range
@@ -642,6 +792,11 @@ void OrderedRows::write(const KeyedRow& row, int column, const QVariant& value) 
     bindValue(st.get(), 1, value, columnKinds[column]);
     sqlite3_bind_int64(st.get(), 2, row.rowids[table]);
     st.step();
+    // A newest row written is still the row it was.
+    if (table < newest.size())
+        for (Held& h : newest[table])
+            if (h.rowid == row.rowids[table])
+                h.values = held(baseTables[table], h.rowid).value_or(QByteArray());
 }
 
 QVariant OrderedRows::stored(const KeyedRow& row, int column) const
@@ -653,6 +808,32 @@ QVariant OrderedRows::stored(const KeyedRow& row, int column) const
                                   .arg(quoteName(baseTables[table]), quoteName(origins[column].column)));
     sqlite3_bind_int64(st.get(), 1, row.rowids[table]);
     return st.step() ? fromStored(st.get(), 0, columnKinds[column]) : row.values.value(column);
+}
+
+qint64 OrderedRows::copyInto(const QString& table, const QList<CopiedColumn>& columns, const RowKey* from,
+                             const RowKey* through) const
+{
+    QStringList targets, values;
+    QVector<ColumnKind> read, stored;
+    for (qsizetype i = 0; i < columns.size(); ++i) {
+        const CopiedColumn& c = columns[i];
+        targets << quoteName(c.column);
+        const QString source = QStringLiteral("kestrom_q.") + quoteName(columnNames[c.field]);
+        values << (c.written ? QStringLiteral("kestrom_written(%1, %2)").arg(i).arg(source) : source);
+        read << columnKinds[c.field];
+        stored << conn->columnKind(table, c.column);
+    }
+    const WrittenValues written(conn->handle(), columns, read, stored);
+    const QString into = QStringLiteral("insert into %1 (%2) ").arg(quoteName(table), targets.join(QStringLiteral(", ")));
+    qint64 copied = 0;
+    for (const Part& part : between(from, through)) {
+        Statement st(conn->handle(), into + rowsQuery(part.condition, false, values.join(QStringLiteral(", "))));
+        bindAll(st.get(), part.values);
+        sqlite3_bind_int64(st.get(), static_cast<int>(part.values.size()) + 1, -1);  // no limit
+        st.step();
+        copied += sqlite3_changes64(conn->handle());
+    }
+    return copied;
 }
 
 qint64 OrderedRows::count() const
@@ -720,7 +901,15 @@ void OrderedRows::include(int table, qint64 rowid)
 
 std::unique_ptr<OrderedRows> OrderedRows::sameRowsThrough(std::shared_ptr<Connection> other) const
 {
-    return std::make_unique<OrderedRows>(std::move(other), selectText, Options{options.live, this});
+    // Rows sorted once are sorted once again, without first looking at
+    // whether the order could be read by key.
+    return std::make_unique<OrderedRows>(std::move(other), selectText,
+                                         Options{options.live, this, !options.live && positional()});
+}
+
+std::unique_ptr<OrderedRows> OrderedRows::sortedOnce() const
+{
+    return std::make_unique<OrderedRows>(conn, selectText, Options{false, this, true});
 }
 
 std::unique_ptr<OrderedRows> openOrderedRows(const Database& db, const QString& select)

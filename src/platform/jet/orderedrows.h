@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -48,6 +49,9 @@ public:
         // another handle, instead of those the select returns now (looked
         // at only while opening).
         const OrderedRows* membersOf = nullptr;
+        // Not live: the ids sorted once, even where the order could be
+        // read by key.
+        bool sortedOnce = false;
     };
 
     OrderedRows(std::shared_ptr<Connection> conn, const QString& sqliteSelect, Options options);
@@ -85,11 +89,27 @@ public:
     // (as the row was read, for a computed column or a row gone).
     QVariant stored(const KeyedRow& row, int column) const;
 
+    // A column of a table rows are copied into: the result column it takes
+    // its value from and, when set, how that value is written.
+    struct CopiedColumn {
+        QString column;
+        int field = 0;
+        std::function<QVariant(const QVariant&)> written;
+    };
+    // Copies the rows after 'from' (from the first when null) through
+    // 'through' (to the last when null) into 'table' in their order, the
+    // engine reading and writing them in one statement; returns how many.
+    qint64 copyInto(const QString& table, const QList<CopiedColumn>& columns, const RowKey* from,
+                    const RowKey* through) const;
+
     qint64 count() const;
     // The same rows in the same order, read through another handle of the
     // file: none stored since these were opened. (A select read whole as a
     // copy is copied again, as its rows are then.)
     std::unique_ptr<OrderedRows> sameRowsThrough(std::shared_ptr<Connection> other) const;
+    // The same rows in the same order, their ids sorted once (positional),
+    // so that they are taken by their places.
+    std::unique_ptr<OrderedRows> sortedOnce() const;
     // The rows up to and including 'key'.
     qint64 countThrough(const RowKey& key) const;
 
@@ -121,6 +141,10 @@ public:
 
 private:
     enum class Mode { Direct, SortedIds, Copied };
+    struct Held {
+        qint64 rowid = 0;
+        QByteArray values;
+    };
     struct Origin {
         int table = -1;
         QString column;
@@ -147,6 +171,10 @@ private:
     Part exactlyBeyond(const RowKey& from, bool reverse) const;
     QVector<Part> beyond(const RowKey* from, bool reverse) const;
     std::optional<Part> upTo(const RowKey* from, const RowKey& through) const;
+    QVector<Part> between(const RowKey* from, const RowKey* through) const;
+    QVector<Held> newestOf(const QString& table) const;
+    std::optional<QByteArray> held(const QString& table, qint64 rowid) const;
+    qint64 lastHeldStill(int table) const;
     bool sortsWhole(const QString& query) const;
     bool firstPageSortsFew(const QString& query) const;
     void dropScratch();
@@ -167,6 +195,10 @@ private:
     QVector<bool> descending;       // one per key column
     int sortTerms = 0;              // the key columns the select sorts by; row ids follow
     QVector<qint64> bounds;         // largest row id of each table at opening; not live only
+    // The newest rows of each table at opening (highest row id first) and
+    // what each held then, as the writes through write() leave it: a row
+    // stored since in the row id of one deleted since is told apart by them.
+    mutable QVector<QVector<Held>> newest;
     QVector<QVector<qint64>> added; // rows include() made members, per table
     QString scratch;                // the temporary table, when there is one
     qint64 placed = 0;              // the rows put into it
