@@ -1,6 +1,7 @@
 #include "dbcopy.h"
 
 #include "database.h"
+#include "pagecopy.h"
 
 #include <QDir>
 #include <QFile>
@@ -194,10 +195,11 @@ QString compactOver(const QString& source, const QString& given)
     return QString();
 }
 
-QString writeInto(const QString& source, const QString& target)
+QString writeInto(const QString& source, const QString& target,
+                  const std::function<void(long long done, long long total)>& pages)
 {
     try {
-        jet::CopyInto(source, target);
+        jet::CopyInto(source, target, pages);
     } catch (const jet::DbError& e) {
         return e.message();
     }

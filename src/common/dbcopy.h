@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <functional>
 
 namespace dbfile {
 
@@ -19,8 +20,10 @@ QString compactOver(const QString& source, const QString& target);
 // program is in the middle of a transaction on it. Stopped at any moment,
 // target is as it was or the complete copy (the engine's journal beside it
 // takes back a half-done write at the next open). Empty text when done;
-// otherwise why not, and target is as it was.
-QString writeInto(const QString& source, const QString& target);
+// otherwise why not, and target is as it was. `pages` is told how far the
+// write is, in pages of all.
+QString writeInto(const QString& source, const QString& target,
+                  const std::function<void(long long done, long long total)>& pages = {});
 
 // Whether two paths lead to one file, through links or another spelling.
 bool sameFile(const QString& a, const QString& b);

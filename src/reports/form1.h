@@ -12,6 +12,9 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTreeView;
+namespace ui {
+class WorkSteps;
+}
 
 // Backup and restore of the database file. While the window is open the
 // shared handle is closed (and the unattended collection held back); it
@@ -54,7 +57,8 @@ private:
     QString targetRefusal() const;
     // A backup is a compacted copy of the live file; a restore writes the
     // backup into the live file where it lies.
-    void tellWhenDone(const std::function<QString()>& work, const QString& failed, const QString& done);
+    void tellWhenDone(const QString& doing, const std::function<QString(ui::WorkSteps&)>& work, const QString& failed,
+                      const QString& done);
     void reopenShared();
 
     QString live;    // the database file, noted at load

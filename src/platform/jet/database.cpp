@@ -1,4 +1,5 @@
 #include "database.h"
+#include "pagecopy.h"
 
 #include "connection.h"
 #include "dialect.h"
@@ -286,7 +287,10 @@ PageUse PagesOf(const QString& path)
     return use;
 }
 
-void CopyInto(const QString& source, const QString& destination)
+void CopyInto(const QString& source, const QString& destination) { CopyInto(source, destination, {}); }
+
+void CopyInto(const QString& source, const QString& destination,
+              const std::function<void(long long done, long long total)>& pages)
 {
     const QString what = QStringLiteral("寫入");
     const QString from = databasePath(source);
@@ -302,7 +306,14 @@ void CopyInto(const QString& source, const QString& destination)
     sqlite3_backup* copy = sqlite3_backup_init(c.handle(), "main", src, "main");
     if (!copy)
         refused(c.handle(), c.path(), what);
-    const int rc = sqlite3_backup_step(copy, -1);
+    // A slice at a time, all in the one write transaction of the destination.
+    constexpr int pagesPerSlice = 1024;
+    int rc = SQLITE_OK;
+    while ((rc = sqlite3_backup_step(copy, pagesPerSlice)) == SQLITE_OK)
+        if (pages) {
+            const long long total = sqlite3_backup_pagecount(copy);
+            pages(total - sqlite3_backup_remaining(copy), total);
+        }
     sqlite3_backup_finish(copy);  // leaves the step's failure on the destination's handle
     if (rc != SQLITE_DONE)
         refused(c.handle(), c.path(), what);
