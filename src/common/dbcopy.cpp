@@ -209,7 +209,7 @@ QString writeInto(const QString& source, const QString& target,
 namespace {
 
 // A byte-for-byte copy of a file. Empty text when done; otherwise why not.
-QString copyBytes(const QString& from, const QString& to)
+QString copyBytes(const QString& from, const QString& to, const std::function<bool()>& goOn)
 {
     const int in = ::open(native(from).constData(), O_RDONLY | O_CLOEXEC);
     if (in < 0)
@@ -232,6 +232,10 @@ QString copyBytes(const QString& from, const QString& to)
         }
         if (got == 0)
             break;
+        if (goOn && !goOn()) {
+            failure = QStringLiteral("stopped");  // never shown: the operator stopped it
+            break;
+        }
         for (ssize_t done = 0; done < got && failure.isEmpty();) {
             const ssize_t put = ::write(out, buffer.data() + done, size_t(got - done));
             if (put < 0 && errno == EINTR)
@@ -283,7 +287,7 @@ QString settle(const QString& copy, const QString& shownAs)
 
 }  // namespace
 
-TakenBackup::TakenBackup(const QString& chosen, const QString& restoredFile)
+TakenBackup::TakenBackup(const QString& chosen, const QString& restoredFile, const std::function<bool()>& goOn)
 {
     const QFileInfo beside(restoredFile);
     removeLeftovers(beside);
@@ -300,7 +304,7 @@ TakenBackup::TakenBackup(const QString& chosen, const QString& restoredFile)
         const QString from = chosen + QLatin1String(suffix);
         if (*suffix && !QFileInfo(from).isFile())
             continue;
-        if (const QString failed = copyBytes(from, copy + QLatin1String(suffix)); !failed.isEmpty()) {
+        if (const QString failed = copyBytes(from, copy + QLatin1String(suffix), goOn); !failed.isEmpty()) {
             why = failed;
             return;
         }

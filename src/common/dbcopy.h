@@ -36,9 +36,10 @@ bool sameFile(const QString& a, const QString& b);
 // system keeps. The chosen file and its side files are only read. Checked
 // and restored from the copy, the file is the same at both steps. The copy
 // goes with this; one left by a program stopped half-way goes with the next.
+// Once `goOn` says false the copy ends soon, not taken.
 class TakenBackup {
 public:
-    TakenBackup(const QString& chosen, const QString& restoredFile);
+    TakenBackup(const QString& chosen, const QString& restoredFile, const std::function<bool()>& goOn = {});
     ~TakenBackup();
     TakenBackup(const TakenBackup&) = delete;
     TakenBackup& operator=(const TakenBackup&) = delete;

@@ -442,13 +442,20 @@ QString makeMissingIndexes(const QString& path, const std::function<void()>& sta
     return makeIndexes(file.db, path, starting);
 }
 
-Verdict unfitForStart(const QString& path, const QString& shownAs)
+Verdict unfitForStart(const QString& path, const QString& shownAs, const std::function<bool()>& goOn)
 {
     if (const QString wrong = emptyOrMissing(path, shownAs); !wrong.isEmpty())
         return {wrong, {}};
     Handle file;
     if (!openAsItLies(path, file))
         return {QStringLiteral("%1 不是可讀的數據庫文件").arg(shownAs), {}};
+    if (goOn) {
+        constexpr int stepsBetweenAsks = 10000;
+        sqlite3_progress_handler(
+            file.db, stepsBetweenAsks,
+            [](void* ask) { return (*static_cast<const std::function<bool()>*>(ask))() ? 0 : 1; },
+            const_cast<std::function<bool()>*>(&goOn));
+    }
     if (const QString wrong = mismatchOf(file.db, shownAs); !wrong.isEmpty())
         return {wrong, {}};
     if (const QString wrong = triggers(file.db, shownAs); !wrong.isEmpty())

@@ -248,13 +248,21 @@ void Form1::Command3_Click()
     // read, and what is restored is what was checked.
     std::optional<dbfile::TakenBackup> taken;
     dbfile::Verdict verdict;
-    // The file is copied and every page of it read.
-    ui::runWorking(QStringLiteral("正在檢查所選的數據庫，請稍候…"), [&](ui::WorkSteps&) {
-        taken.emplace(chosen, live);
-        verdict.notChecked = taken->failure();
-        if (verdict.fit())
-            verdict = dbfile::unfitForStart(taken->path(), chosen);
-    });
+    // The file is copied and every page of it read; stopped, nothing is done.
+    bool stopped = false;
+    ui::runWorking(
+        QStringLiteral("正在檢查所選的數據庫，請稍候…"),
+        [&](ui::WorkSteps& steps) {
+            const auto goOn = [&steps] { return !steps.stopAsked(); };
+            taken.emplace(chosen, live, goOn);
+            verdict.notChecked = taken->failure();
+            if (verdict.fit() && goOn())
+                verdict = dbfile::unfitForStart(taken->path(), chosen, goOn);
+            stopped = steps.stopAsked();
+        },
+        {.stoppable = ui::Stoppable::Yes});
+    if (stopped)
+        return;
     if (!verdict.notChecked.isEmpty()) {
         ui::MsgBox(failed + QLatin1Char('\n') + verdict.notChecked, 48);
         return;

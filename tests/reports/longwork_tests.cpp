@@ -3,6 +3,8 @@
 #include "backupfixture.h"
 #include "loopwatch.h"
 
+#include <QTimer>
+
 namespace {
 
 constexpr qint64 longestGapAllowedMs = 1500;
@@ -43,6 +45,35 @@ TEST_F(LongBackup, TheWindowRepaintsWhileABackupIsCheckedAndRestored)
     EXPECT_LE(watch.longestGapMs(), longestGapAllowedMs);
     EXPECT_EQ(watch.seen, (QStringList{"正在檢查所選的數據庫，請稍候…", "正在恢复數據庫，請稍候…"}));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// 取消 during the check: no question, no message, the live file and the
+// chosen one as they were, and no copy left behind.
+TEST_F(LongBackup, StoppingTheCheckLeavesEverythingAsItWas)
+{
+    testsupport::growForLongWork(live(), 300000, 300);
+    const QString grown = backups() + "/grown.mdb";
+    ASSERT_TRUE(QFile::copy(live(), grown));
+    const auto liveBefore = fingerprints(live());
+    const auto grownBefore = fingerprints(grown);
+    bool pressed = false;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        for (QWidget* notice : QApplication::topLevelWidgets())
+            if (notice->objectName() == "Working" && notice->isVisible() && !pressed)
+                if (auto* stop = notice->findChild<QPushButton*>(); stop && stop->text() == "取消") {
+                    pressed = true;
+                    QTest::mouseClick(stop, Qt::LeftButton);
+                }
+    });
+    look.start(300);
+    dialogs.chooseFile(grown);
+    QTest::mouseClick(w.Command3, Qt::LeftButton);
+    EXPECT_TRUE(pressed);
+    EXPECT_TRUE(dialogs.messages.empty()) << dialogs.last().toStdString();
+    EXPECT_EQ(fingerprints(live()), liveBefore);
+    EXPECT_EQ(fingerprints(grown), grownBefore);
+    EXPECT_EQ(leftovers(folder()), QStringList{"kestrom.mdb"});
 }
 
 }  // namespace

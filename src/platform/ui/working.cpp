@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QProgressBar>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
@@ -42,13 +43,13 @@ protected:
     void reject() override
     {
         if (stoppable)
-            cancel();
+            emit canceled();
     }
     void closeEvent(QCloseEvent* event) override
     {
         event->ignore();
         if (stoppable)
-            cancel();
+            emit canceled();
     }
 
 private:
@@ -120,7 +121,12 @@ public:
         dialog->setObjectName(QStringLiteral("Working"));
         dialog->setWindowTitle(over ? over->windowTitle() : QStringLiteral("門禁管理系統"));
         dialog->setAttribute(Qt::WA_QuitOnClose, false);  // its going never ends the program
-        QObject::connect(dialog.get(), &QProgressDialog::canceled, [this] { steps.stop = true; });
+        QObject::connect(dialog.get(), &QProgressDialog::canceled, [this] {
+            steps.stop = true;
+            // Still modal until the work has stopped; stopped once is enough.
+            dialog->show();
+            dialog->findChild<QPushButton*>()->setEnabled(false);
+        });
         bar = dialog->findChild<QProgressBar*>();
         bar->hide();  // until the work can tell how far it is
         centre(dialog.get(), over);
