@@ -6,6 +6,7 @@
 #include "frmkqzl.h"
 #include "pickbyselect.h"
 #include "recordset.h"
+#include "workwatch.h"
 
 #include <QDateEdit>
 #include <QFile>
@@ -301,6 +302,7 @@ TEST_F(Attendance, TheWindowRepaintsButTakesNoSecondRunOrCloseMeanwhile)
         addSwipe(db, card, monday, at("08:40"));
     }
     db.CommitTrans();
+    testsupport::WorkWatch watch;
     Frmkqzl w;
     ASSERT_TRUE(w.Form_Load());
     w.show();
@@ -325,6 +327,7 @@ TEST_F(Attendance, TheWindowRepaintsButTakesNoSecondRunOrCloseMeanwhile)
     EXPECT_TRUE(w.isVisible());
     EXPECT_FALSE(app::collectionHeld());
     EXPECT_EQ(count("datakq"), 2000);
+    EXPECT_EQ(watch.seen, QStringList{"正在整理考勤數據，請稍候…"});
     QTest::mouseClick(w.Command2, Qt::LeftButton);
     EXPECT_FALSE(w.isVisible());
 }

@@ -2,6 +2,7 @@
 // runs, and the notice says what is being done, drawn.
 #include "backupfixture.h"
 #include "loopwatch.h"
+#include "workwatch.h"
 
 #include <QTimer>
 
@@ -21,16 +22,36 @@ protected:
     Form1 w;
 };
 
+// Meanwhile the window's buttons start nothing: neither a restore nor the
+// window's close.
 TEST_F(LongBackup, TheWindowRepaintsWhileABackupIsWritten)
 {
     testsupport::growForLongWork(live(), 100000, 1000);  // a backup copies bytes
     choose(w, backups(), "grown");
     testsupport::LoopWatch watch;
+    bool pressed = false;
+    QTimer press;
+    QObject::connect(&press, &QTimer::timeout, [&] {
+        if (pressed || testsupport::workNoticeShown().isEmpty())
+            return;
+        pressed = true;
+        EXPECT_EQ(QApplication::activeModalWidget()->objectName(), "Working");
+        // Through the window system, as the operator's clicks come.
+        for (QPushButton* button : {w.Command3, w.Command2})
+            QTest::mouseClick(w.windowHandle(), Qt::LeftButton, {}, button->mapTo(&w, button->rect().center()));
+    });
+    press.start(100);
     QTest::mouseClick(w.Command1, Qt::LeftButton);
+    EXPECT_TRUE(pressed);
+    EXPECT_TRUE(dialogs.fileRequests.empty());
+    EXPECT_TRUE(w.isVisible());
     EXPECT_EQ(dialogs.texts(), std::vector<QString>{"數据備份完畢！"});
     RecordProperty("work_ms", int(watch.elapsedMs()));
     EXPECT_LE(watch.longestGapMs(), longestGapAllowedMs);
     EXPECT_EQ(watch.seen, QStringList{"正在備份數據庫，請稍候…"});
+    // The same click once the work is over closes the window.
+    QTest::mouseClick(w.windowHandle(), Qt::LeftButton, {}, w.Command2->mapTo(&w, w.Command2->rect().center()));
+    EXPECT_FALSE(w.isVisible());
 }
 
 TEST_F(LongBackup, TheWindowRepaintsWhileABackupIsCheckedAndRestored)
