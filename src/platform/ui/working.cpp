@@ -125,7 +125,8 @@ public:
             steps.stop = true;
             // Still modal until the work has stopped; stopped once is enough.
             dialog->show();
-            dialog->findChild<QPushButton*>()->setEnabled(false);
+            if (auto* stop = dialog->findChild<QPushButton*>())
+                stop->setEnabled(false);
         });
         bar = dialog->findChild<QProgressBar*>();
         bar->hide();  // until the work can tell how far it is
