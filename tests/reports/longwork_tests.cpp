@@ -47,6 +47,7 @@ TEST_F(LongBackup, TheWindowRepaintsWhileABackupIsWritten)
     EXPECT_TRUE(w.isVisible());
     EXPECT_EQ(dialogs.texts(), std::vector<QString>{"數据備份完畢！"});
     RecordProperty("work_ms", int(watch.elapsedMs()));
+    RecordProperty("longest_gap_ms", int(watch.longestGapMs()));
     EXPECT_LE(watch.longestGapMs(), longestGapAllowedMs);
     EXPECT_EQ(watch.seen, QStringList{"正在備份數據庫，請稍候…"});
     // The same click once the work is over closes the window.
@@ -63,6 +64,7 @@ TEST_F(LongBackup, TheWindowRepaintsWhileABackupIsCheckedAndRestored)
     restore(w, grown);
     EXPECT_EQ(dialogs.last(), "數据已被恢复！");
     RecordProperty("work_ms", int(watch.elapsedMs()));
+    RecordProperty("longest_gap_ms", int(watch.longestGapMs()));
     EXPECT_LE(watch.longestGapMs(), longestGapAllowedMs);
     EXPECT_EQ(watch.seen, (QStringList{"正在檢查所選的數據庫，請稍候…", "正在恢复數據庫，請稍候…"}));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);

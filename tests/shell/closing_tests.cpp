@@ -110,6 +110,7 @@ TEST_F(Closing, TheWindowRepaintsWhileAGrownFileIsCompacted)
     EXPECT_TRUE(dialogs.messages.empty()) << dialogs.last().toStdString();
     EXPECT_LT(QFileInfo(file("kestrom.mdb")).size(), sizeBefore);
     RecordProperty("work_ms", int(watch.elapsedMs()));
+    RecordProperty("longest_gap_ms", int(watch.longestGapMs()));
     EXPECT_LE(watch.longestGapMs(), 1500);
     EXPECT_EQ(watch.seen, QStringList{"正在壓縮數據庫，請稍候…"});
 }
