@@ -1,7 +1,7 @@
 #include "dbcopy.h"
 
 #include "database.h"
-#include "pagecopy.h"
+#include "copywhileworking.h"
 
 #include <QDir>
 #include <QFile>
@@ -153,7 +153,7 @@ void removeLeftovers(const QFileInfo& target)
 
 }  // namespace
 
-QString compactOver(const QString& source, const QString& given)
+QString compactOver(const QString& source, const QString& given, const std::function<bool()>& goOn)
 {
     // The engine reads a backslash as the separator of folders: so does the target.
     const QString target = QString(given).replace(QLatin1Char('\\'), QLatin1Char('/'));
@@ -170,7 +170,7 @@ QString compactOver(const QString& source, const QString& given)
         copy = reserve.fileName();
     }
     try {
-        jet::CompactDatabase(source, copy);
+        jet::CompactDatabase(source, copy, goOn);
     } catch (const jet::DbError& e) {
         removeWithSideFiles(copy);
         // The copy is the only file written: its disk is the full one.

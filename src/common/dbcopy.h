@@ -10,8 +10,9 @@ namespace dbfile {
 // renamed over it in one step. No side file of the old target (-journal,
 // -wal, -shm) is left to be taken for the new file's. Every handle on
 // `source` and `target` must be closed. Empty text when done; otherwise why
-// not, and target is as it was.
-QString compactOver(const QString& source, const QString& target);
+// not, and target is as it was. Once `goOn` says false the compaction ends
+// soon, target as it was.
+QString compactOver(const QString& source, const QString& target, const std::function<bool()>& goOn = {});
 
 // Writes the whole of a database file into `target` where it lies (through
 // a link, into the file it names), keeping its links, mode and group, and

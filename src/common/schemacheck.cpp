@@ -1,5 +1,6 @@
 #include "schemacheck.h"
 
+#include "copywhileworking.h"
 #include "database.h"
 #include "dbfile.h"
 
@@ -449,13 +450,8 @@ Verdict unfitForStart(const QString& path, const QString& shownAs, const std::fu
     Handle file;
     if (!openAsItLies(path, file))
         return {QStringLiteral("%1 不是可讀的數據庫文件").arg(shownAs), {}};
-    if (goOn) {
-        constexpr int stepsBetweenAsks = 10000;
-        sqlite3_progress_handler(
-            file.db, stepsBetweenAsks,
-            [](void* ask) { return (*static_cast<const std::function<bool()>*>(ask))() ? 0 : 1; },
-            const_cast<std::function<bool()>*>(&goOn));
-    }
+    if (goOn)
+        jet::stopWhenAsked(file.db, goOn, 1000);
     if (const QString wrong = mismatchOf(file.db, shownAs); !wrong.isEmpty())
         return {wrong, {}};
     if (const QString wrong = triggers(file.db, shownAs); !wrong.isEmpty())

@@ -225,8 +225,11 @@ void Form1::Command1_Click()
         return;
     }
     tellWhenDone(QStringLiteral("正在備份數據庫，請稍候…"),
-                 [&](ui::WorkSteps&) { return dbfile::compactOver(live, target); },
-                 QStringLiteral("數据備份失敗，原有的文件保持原樣。"), QStringLiteral("數据備份完畢！"));
+                 [&](ui::WorkSteps& steps) {
+                     return dbfile::compactOver(live, target, [&steps] { return !steps.stopAsked(); });
+                 },
+                 QStringLiteral("數据備份失敗，原有的文件保持原樣。"), QStringLiteral("數据備份完畢！"),
+                 ui::Stoppable::Yes);
 }
 
 void Form1::Command3_Click()
@@ -284,10 +287,19 @@ void Form1::Command3_Click()
 
 // The message of success only once the new file is complete in its place.
 void Form1::tellWhenDone(const QString& doing, const std::function<QString(ui::WorkSteps&)>& work,
-                         const QString& failed, const QString& done)
+                         const QString& failed, const QString& done, ui::Stoppable stoppable)
 {
     QString failure;
-    ui::runWorking(doing, [&](ui::WorkSteps& steps) { failure = work(steps); });
+    bool stopped = false;
+    ui::runWorking(
+        doing,
+        [&](ui::WorkSteps& steps) {
+            failure = work(steps);
+            stopped = steps.stopAsked();
+        },
+        {.stoppable = stoppable});
+    if (stopped)
+        return;  // as the operator asked: nothing done, nothing to tell
     if (failure.isEmpty())
         ui::MsgBox(done);
     else

@@ -1,5 +1,6 @@
 #pragma once
 #include "app.h"
+#include "working.h"
 
 #include <QDialog>
 #include <functional>
@@ -12,9 +13,6 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTreeView;
-namespace ui {
-class WorkSteps;
-}
 
 // Backup and restore of the database file. While the window is open the
 // shared handle is closed (and the unattended collection held back); it
@@ -58,7 +56,7 @@ private:
     // A backup is a compacted copy of the live file; a restore writes the
     // backup into the live file where it lies.
     void tellWhenDone(const QString& doing, const std::function<QString(ui::WorkSteps&)>& work, const QString& failed,
-                      const QString& done);
+                      const QString& done, ui::Stoppable stoppable = ui::Stoppable::No);
     void reopenShared();
 
     QString live;    // the database file, noted at load

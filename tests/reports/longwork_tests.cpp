@@ -19,6 +19,19 @@ protected:
             return;
         open(w);
     }
+    // Presses 取消 on the work notice once it shows; `pressed` tells whether it did.
+    void stopOnceShown(QTimer& look, bool& pressed)
+    {
+        QObject::connect(&look, &QTimer::timeout, [&pressed] {
+            for (QWidget* notice : QApplication::topLevelWidgets())
+                if (notice->objectName() == "Working" && notice->isVisible() && !pressed)
+                    if (auto* stop = notice->findChild<QPushButton*>(); stop && stop->text() == "取消") {
+                        pressed = true;
+                        QTest::mouseClick(stop, Qt::LeftButton);
+                    }
+        });
+        look.start(300);
+    }
     Form1 w;
 };
 
@@ -81,15 +94,7 @@ TEST_F(LongBackup, StoppingTheCheckLeavesEverythingAsItWas)
     const auto grownBefore = fingerprints(grown);
     bool pressed = false;
     QTimer look;
-    QObject::connect(&look, &QTimer::timeout, [&] {
-        for (QWidget* notice : QApplication::topLevelWidgets())
-            if (notice->objectName() == "Working" && notice->isVisible() && !pressed)
-                if (auto* stop = notice->findChild<QPushButton*>(); stop && stop->text() == "取消") {
-                    pressed = true;
-                    QTest::mouseClick(stop, Qt::LeftButton);
-                }
-    });
-    look.start(300);
+    stopOnceShown(look, pressed);
     dialogs.chooseFile(grown);
     QTest::mouseClick(w.Command3, Qt::LeftButton);
     EXPECT_TRUE(pressed);
@@ -97,6 +102,26 @@ TEST_F(LongBackup, StoppingTheCheckLeavesEverythingAsItWas)
     EXPECT_EQ(fingerprints(live()), liveBefore);
     EXPECT_EQ(fingerprints(grown), grownBefore);
     EXPECT_EQ(leftovers(folder()), QStringList{"kestrom.mdb"});
+}
+
+// 取消 during a backup: no message, the earlier backup as it was, and no
+// half-made copy beside it.
+TEST_F(LongBackup, StoppingABackupLeavesTheEarlierOne)
+{
+    choose(w, backups(), "grown");
+    QTest::mouseClick(w.Command1, Qt::LeftButton);
+    ASSERT_EQ(dialogs.texts(), std::vector<QString>{"數据備份完畢！"});
+    const auto earlier = fingerprints(backups() + "/grown.mdb");
+    testsupport::growForLongWork(live(), 100000, 1000);
+    dialogs.messages.clear();
+    bool pressed = false;
+    QTimer look;
+    stopOnceShown(look, pressed);
+    QTest::mouseClick(w.Command1, Qt::LeftButton);
+    EXPECT_TRUE(pressed);
+    EXPECT_TRUE(dialogs.messages.empty()) << dialogs.last().toStdString();
+    EXPECT_EQ(fingerprints(backups() + "/grown.mdb"), earlier);
+    EXPECT_EQ(leftovers(backups()), QStringList{"grown.mdb"});
 }
 
 }  // namespace

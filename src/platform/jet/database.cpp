@@ -1,5 +1,5 @@
 #include "database.h"
-#include "pagecopy.h"
+#include "copywhileworking.h"
 
 #include "connection.h"
 #include "dialect.h"
@@ -227,12 +227,23 @@ void Database::Close()
     conn.reset();
 }
 
-void CompactDatabase(const QString& source, const QString& destination)
+void stopWhenAsked(sqlite3* db, const std::function<bool()>& goOn, int steps)
+{
+    sqlite3_progress_handler(
+        db, steps, [](void* ask) { return (*static_cast<const std::function<bool()>*>(ask))() ? 0 : 1; },
+        const_cast<std::function<bool()>*>(&goOn));
+}
+
+void CompactDatabase(const QString& source, const QString& destination) { CompactDatabase(source, destination, {}); }
+
+void CompactDatabase(const QString& source, const QString& destination, const std::function<bool()>& goOn)
 {
     const QString dst = databasePath(destination);
     if (QFile::exists(dst))
         throw DbError(QStringLiteral("Database '%1' already exists.").arg(dst));
     Connection c(databasePath(source));
+    if (goOn)
+        stopWhenAsked(c.handle(), goOn, 100);  // a row of a large value is one step, however long its copy
     Statement st(c.handle(), QStringLiteral("vacuum into ?1"));
     const QByteArray utf8 = dst.toUtf8();
     sqlite3_bind_text(st.get(), 1, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
