@@ -1,6 +1,7 @@
 #include "dbcopy.h"
 
 #include "database.h"
+#include "copywhileworking.h"
 
 #include <QDir>
 #include <QFile>
@@ -152,7 +153,7 @@ void removeLeftovers(const QFileInfo& target)
 
 }  // namespace
 
-QString compactOver(const QString& source, const QString& given)
+QString compactOver(const QString& source, const QString& given, const std::function<bool()>& goOn)
 {
     // The engine reads a backslash as the separator of folders: so does the target.
     const QString target = QString(given).replace(QLatin1Char('\\'), QLatin1Char('/'));
@@ -169,7 +170,7 @@ QString compactOver(const QString& source, const QString& given)
         copy = reserve.fileName();
     }
     try {
-        jet::CompactDatabase(source, copy);
+        jet::CompactDatabase(source, copy, goOn);
     } catch (const jet::DbError& e) {
         removeWithSideFiles(copy);
         // The copy is the only file written: its disk is the full one.
@@ -194,10 +195,11 @@ QString compactOver(const QString& source, const QString& given)
     return QString();
 }
 
-QString writeInto(const QString& source, const QString& target)
+QString writeInto(const QString& source, const QString& target,
+                  const std::function<void(long long done, long long total)>& pages)
 {
     try {
-        jet::CopyInto(source, target);
+        jet::CopyInto(source, target, pages);
     } catch (const jet::DbError& e) {
         return e.message();
     }
@@ -207,7 +209,7 @@ QString writeInto(const QString& source, const QString& target)
 namespace {
 
 // A byte-for-byte copy of a file. Empty text when done; otherwise why not.
-QString copyBytes(const QString& from, const QString& to)
+QString copyBytes(const QString& from, const QString& to, const std::function<bool()>& goOn)
 {
     const int in = ::open(native(from).constData(), O_RDONLY | O_CLOEXEC);
     if (in < 0)
@@ -230,6 +232,10 @@ QString copyBytes(const QString& from, const QString& to)
         }
         if (got == 0)
             break;
+        if (goOn && !goOn()) {
+            failure = QStringLiteral("stopped");  // never shown: the operator stopped it
+            break;
+        }
         for (ssize_t done = 0; done < got && failure.isEmpty();) {
             const ssize_t put = ::write(out, buffer.data() + done, size_t(got - done));
             if (put < 0 && errno == EINTR)
@@ -281,7 +287,7 @@ QString settle(const QString& copy, const QString& shownAs)
 
 }  // namespace
 
-TakenBackup::TakenBackup(const QString& chosen, const QString& restoredFile)
+TakenBackup::TakenBackup(const QString& chosen, const QString& restoredFile, const std::function<bool()>& goOn)
 {
     const QFileInfo beside(restoredFile);
     removeLeftovers(beside);
@@ -298,7 +304,7 @@ TakenBackup::TakenBackup(const QString& chosen, const QString& restoredFile)
         const QString from = chosen + QLatin1String(suffix);
         if (*suffix && !QFileInfo(from).isFile())
             continue;
-        if (const QString failed = copyBytes(from, copy + QLatin1String(suffix)); !failed.isEmpty()) {
+        if (const QString failed = copyBytes(from, copy + QLatin1String(suffix), goOn); !failed.isEmpty()) {
             why = failed;
             return;
         }

@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <functional>
 
 namespace dbfile {
 
@@ -9,8 +10,9 @@ namespace dbfile {
 // renamed over it in one step. No side file of the old target (-journal,
 // -wal, -shm) is left to be taken for the new file's. Every handle on
 // `source` and `target` must be closed. Empty text when done; otherwise why
-// not, and target is as it was.
-QString compactOver(const QString& source, const QString& target);
+// not, and target is as it was. Once `goOn` says false the compaction ends
+// soon, target as it was.
+QString compactOver(const QString& source, const QString& target, const std::function<bool()>& goOn = {});
 
 // Writes the whole of a database file into `target` where it lies (through
 // a link, into the file it names), keeping its links, mode and group, and
@@ -19,8 +21,10 @@ QString compactOver(const QString& source, const QString& target);
 // program is in the middle of a transaction on it. Stopped at any moment,
 // target is as it was or the complete copy (the engine's journal beside it
 // takes back a half-done write at the next open). Empty text when done;
-// otherwise why not, and target is as it was.
-QString writeInto(const QString& source, const QString& target);
+// otherwise why not, and target is as it was. `pages` is told how far the
+// write is, in pages of all.
+QString writeInto(const QString& source, const QString& target,
+                  const std::function<void(long long done, long long total)>& pages = {});
 
 // Whether two paths lead to one file, through links or another spelling.
 bool sameFile(const QString& a, const QString& b);
@@ -33,9 +37,10 @@ bool sameFile(const QString& a, const QString& b);
 // system keeps. The chosen file and its side files are only read. Checked
 // and restored from the copy, the file is the same at both steps. The copy
 // goes with this; one left by a program stopped half-way goes with the next.
+// Once `goOn` says false the copy ends soon, not taken.
 class TakenBackup {
 public:
-    TakenBackup(const QString& chosen, const QString& restoredFile);
+    TakenBackup(const QString& chosen, const QString& restoredFile, const std::function<bool()>& goOn = {});
     ~TakenBackup();
     TakenBackup(const TakenBackup&) = delete;
     TakenBackup& operator=(const TakenBackup&) = delete;

@@ -1,5 +1,6 @@
 #include "schemacheck.h"
 
+#include "copywhileworking.h"
 #include "database.h"
 #include "dbfile.h"
 
@@ -451,13 +452,15 @@ QString makeMissingIndexes(const QString& path, const std::function<void()>& sta
     return makeIndexes(file.db, path, starting);
 }
 
-Verdict unfitForStart(const QString& path, const QString& shownAs)
+Verdict unfitForStart(const QString& path, const QString& shownAs, const std::function<bool()>& goOn)
 {
     if (const QString wrong = emptyOrMissing(path, shownAs); !wrong.isEmpty())
         return {wrong, {}};
     Handle file;
     if (!openAsItLies(path, file))
         return {QStringLiteral("%1 不是可讀的數據庫文件").arg(shownAs), {}};
+    if (goOn)
+        jet::stopWhenAsked(file.db, goOn, 1000);
     if (const QString wrong = mismatchOf(file.db, shownAs); !wrong.isEmpty())
         return {wrong, {}};
     if (const QString wrong = triggers(file.db, shownAs); !wrong.isEmpty())

@@ -35,7 +35,8 @@ struct Verdict {
 // unique index of the schema (a missing one the log-in would make again).
 // `shownAs` names the file in the reasons. The file is only read, as it
 // lies on the disk: a write of it stopped half-way must have been taken back
-// first (a TakenBackup is). Runs on any thread.
-Verdict unfitForStart(const QString& path, const QString& shownAs);
+// first (a TakenBackup is). Runs on any thread. Once `goOn` says false the
+// check ends soon, with a verdict of no meaning.
+Verdict unfitForStart(const QString& path, const QString& shownAs, const std::function<bool()>& goOn = {});
 
 }  // namespace dbfile

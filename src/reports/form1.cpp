@@ -3,9 +3,9 @@
 #include "dbcopy.h"
 #include "msgbox.h"
 #include "named.h"
-#include "pointer.h"
 #include "programfolder.h"
 #include "schemacheck.h"
+#include "working.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -85,12 +85,6 @@ protected:
 private:
     static constexpr int wrapping = Qt::TextWrapAnywhere;
     static constexpr int maxLines = 3;
-};
-
-// Restores the pointer however the step ends.
-struct Hourglass {
-    Hourglass() { ui::hourglass(true); }
-    ~Hourglass() { ui::hourglass(false); }
 };
 
 }  // namespace
@@ -230,8 +224,12 @@ void Form1::Command1_Click()
         ui::MsgBox(QStringLiteral("請輸入正确的名稱！\n") + why);
         return;
     }
-    tellWhenDone([&] { return dbfile::compactOver(live, target); }, QStringLiteral("數据備份失敗，原有的文件保持原樣。"),
-                 QStringLiteral("數据備份完畢！"));
+    tellWhenDone(QStringLiteral("正在備份數據庫，請稍候…"),
+                 [&](ui::WorkSteps& steps) {
+                     return dbfile::compactOver(live, target, [&steps] { return !steps.stopAsked(); });
+                 },
+                 QStringLiteral("數据備份失敗，原有的文件保持原樣。"), QStringLiteral("數据備份完畢！"),
+                 ui::Stoppable::Yes);
 }
 
 void Form1::Command3_Click()
@@ -253,13 +251,21 @@ void Form1::Command3_Click()
     // read, and what is restored is what was checked.
     std::optional<dbfile::TakenBackup> taken;
     dbfile::Verdict verdict;
-    {
-        Hourglass wait;  // the file is copied and every page of it read
-        taken.emplace(chosen, live);
-        verdict.notChecked = taken->failure();
-        if (verdict.fit())
-            verdict = dbfile::unfitForStart(taken->path(), chosen);
-    }
+    // The file is copied and every page of it read; stopped, nothing is done.
+    bool stopped = false;
+    ui::runWorking(
+        QStringLiteral("正在檢查所選的數據庫，請稍候…"),
+        [&](ui::WorkSteps& steps) {
+            const auto goOn = [&steps] { return !steps.stopAsked(); };
+            taken.emplace(chosen, live, goOn);
+            verdict.notChecked = taken->failure();
+            if (verdict.fit() && goOn())
+                verdict = dbfile::unfitForStart(taken->path(), chosen, goOn);
+            stopped = steps.stopAsked();
+        },
+        {.stoppable = ui::Stoppable::Yes});
+    if (stopped)
+        return;
     if (!verdict.notChecked.isEmpty()) {
         ui::MsgBox(failed + QLatin1Char('\n') + verdict.notChecked, 48);
         return;
@@ -270,17 +276,30 @@ void Form1::Command3_Click()
     }
     if (ui::MsgBox(QStringLiteral("此操作會將后備數据庫覆蓋現有數据庫，要繼續嗎？"), 4 + 16 + 256) != ui::vbYes)
         return;
-    tellWhenDone([&] { return dbfile::writeInto(taken->path(), live); }, failed, QStringLiteral("數据已被恢复！"));
+    tellWhenDone(QStringLiteral("正在恢复數據庫，請稍候…"),
+                 [&](ui::WorkSteps& steps) {
+                     return dbfile::writeInto(taken->path(), live, [&](long long done, long long total) {
+                         steps.at(done, total);
+                     });
+                 },
+                 failed, QStringLiteral("數据已被恢复！"));
 }
 
 // The message of success only once the new file is complete in its place.
-void Form1::tellWhenDone(const std::function<QString()>& work, const QString& failed, const QString& done)
+void Form1::tellWhenDone(const QString& doing, const std::function<QString(ui::WorkSteps&)>& work,
+                         const QString& failed, const QString& done, ui::Stoppable stoppable)
 {
     QString failure;
-    {
-        Hourglass wait;
-        failure = work();
-    }
+    bool stopped = false;
+    ui::runWorking(
+        doing,
+        [&](ui::WorkSteps& steps) {
+            failure = work(steps);
+            stopped = steps.stopAsked();
+        },
+        {.stoppable = stoppable});
+    if (stopped)
+        return;  // as the operator asked: nothing done, nothing to tell
     if (failure.isEmpty())
         ui::MsgBox(done);
     else

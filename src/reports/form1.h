@@ -1,5 +1,6 @@
 #pragma once
 #include "app.h"
+#include "working.h"
 
 #include <QDialog>
 #include <functional>
@@ -54,7 +55,8 @@ private:
     QString targetRefusal() const;
     // A backup is a compacted copy of the live file; a restore writes the
     // backup into the live file where it lies.
-    void tellWhenDone(const std::function<QString()>& work, const QString& failed, const QString& done);
+    void tellWhenDone(const QString& doing, const std::function<QString(ui::WorkSteps&)>& work, const QString& failed,
+                      const QString& done, ui::Stoppable stoppable = ui::Stoppable::No);
     void reopenShared();
 
     QString live;    // the database file, noted at load

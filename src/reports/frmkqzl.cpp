@@ -6,8 +6,8 @@
 #include "msgbox.h"
 #include "datepicker.h"
 #include "named.h"
+#include "working.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QDateEdit>
 #include <QGridLayout>
@@ -21,9 +21,6 @@ QDateEdit* datePicker(QWidget* parent, const char* name)
 {
     return ui::named(new ui::DatePicker(parent), name);
 }
-
-// How long a run may go without letting the window repaint.
-constexpr int eventsEveryMs = 50;
 
 }  // namespace
 
@@ -99,19 +96,27 @@ void Frmkqzl::Command1_Click()
     // run's transaction and fail.
     const app::CollectionHold hold(QStringLiteral("考勤數據整理"));
     setRunning(true);
-    attendance::Progress progress;
-    progress.started = [this](int cards) {
-        Prg->setMaximum(cards);
-        Prg->setValue(0);
-        Prg->setVisible(true);
-        letEventsRun();
-    };
-    progress.cardDone = [this] {
-        Prg->setValue(Prg->value() + 1);
-        if (sinceEvents.elapsed() >= eventsEveryMs)
-            letEventsRun();
-    };
-    jet::storeAtomically(conn, [&] { attendance::rebuild(conn, *hours, first, last, progress); }, ui::reportDbFailure);
+    try {
+        ui::runWorking(
+            QStringLiteral("正在整理考勤數據，請稍候…"),
+            [&](ui::WorkSteps& steps) {
+                int cards = 0;
+                int done = 0;
+                attendance::Progress progress;
+                progress.started = [&](int count) { steps.at(0, cards = count); };
+                progress.cardDone = [&] { steps.at(++done, cards); };
+                jet::Transaction whole(conn);
+                attendance::rebuild(conn, *hours, first, last, progress);
+                whole.Commit();
+            },
+            {.follow = [this](long long done, long long cards) {
+                Prg->setMaximum(int(cards));
+                Prg->setValue(int(done));
+                Prg->setVisible(true);
+            }});
+    } catch (const jet::DbError& e) {
+        ui::reportDbFailure(e);
+    }
     Prg->setVisible(false);
     setRunning(false);
 }
@@ -123,14 +128,6 @@ void Frmkqzl::setRunning(bool on)
     for (QWidget* w : {static_cast<QWidget*>(DTP1), static_cast<QWidget*>(DTP2), static_cast<QWidget*>(Command1),
                        static_cast<QWidget*>(Command2)})
         w->setEnabled(!on);
-    if (on)
-        sinceEvents.start();
-}
-
-void Frmkqzl::letEventsRun()
-{
-    QApplication::processEvents();
-    sinceEvents.restart();
 }
 
 void Frmkqzl::Command2_Click() { close(); }

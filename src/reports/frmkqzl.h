@@ -2,7 +2,6 @@
 #include "database.h"
 
 #include <QDialog>
-#include <QElapsedTimer>
 
 class QDateEdit;
 class QLabel;
@@ -37,9 +36,7 @@ protected:
 private:
     void run();
     void setRunning(bool on);
-    void letEventsRun();
 
     jet::Database conn;
     bool running = false;
-    QElapsedTimer sinceEvents;
 };

@@ -152,8 +152,12 @@ void sjkwf2::Command1_Click()
     int deleted = 0;
     try {
         const app::CollectionHold purging(QStringLiteral("過期數據處理"));
-        const ui::Working notice(QStringLiteral("正在刪除過期數據，請稍候…"));
-        deleted = app::db.Execute(QStringLiteral("delete * from ") + table() + where);
+        // A handle of the delete's own: the windows' stays with the window's thread.
+        jet::Database own = jet::OpenDatabase(QString(), false, false, app::connstr);
+        const QString statement = QStringLiteral("delete * from ") + table() + where;
+        ui::runWorking(QStringLiteral("正在刪除過期數據，請稍候…"),
+                       [&](ui::WorkSteps&) { deleted = own.Execute(statement); });
+        own.Close();
     } catch (const jet::DbError& e) {
         ui::reportDbFailure(e);
         return;

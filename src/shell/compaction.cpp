@@ -33,8 +33,7 @@ QString compactLiveDatabase()
     try {
         if (!worthCompacting(jet::PagesOf(live)))
             return QString();
-        const ui::Working notice(QStringLiteral("正在壓縮數據庫，請稍候…"));
-        jet::CompactInPlace(live);
+        ui::runWorking(QStringLiteral("正在壓縮數據庫，請稍候…"), [&](ui::WorkSteps&) { jet::CompactInPlace(live); });
     } catch (const jet::DbError& e) {
         return e.message();
     }

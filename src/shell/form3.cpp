@@ -4,6 +4,7 @@
 #include "msgbox.h"
 #include "placement.h"
 #include "sqlvalue.h"
+#include "working.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -81,25 +82,35 @@ void Form3::Command1_Click()
 {
     if (ui::MsgBox(QStringLiteral("此操作將初始化所有系統數据庫,\r\n\r\n繼續嗎？"), 4 + 48 + 256) != ui::vbYes)
         return;
-    Pro->setMaximum(12);
+    constexpr int lastStep = 12;
+    Pro->setMaximum(lastStep);
     Pro->setValue(1);
     Pro->show();
-    // All or nothing: a failure half-way must never leave the operators
-    // deleted without the default one in their place.
     const app::CollectionHold initialising(QStringLiteral("數據庫初始化"));
-    jet::storeAtomically(
-        app::db,
-        [&] {
-            for (const Step& step : steps(Text1->text())) {
-                app::db.Execute(step.statement);
-                if (step.progressAfter)
-                    Pro->setValue(step.progressAfter);
-            }
-        },
-        [&](const jet::DbError& e) {
-            Pro->hide();
-            ui::MsgBox(QStringLiteral("數據庫初始化失敗，數據庫未作任何改動。\n") + e.message(), 16);
-        });
+    const std::vector<Step> statements = steps(Text1->text());
+    try {
+        // A handle of the work's own: the windows' stays with the window's thread.
+        jet::Database own = jet::OpenDatabase(QString(), false, false, app::connstr);
+        ui::runWorking(
+            QStringLiteral("正在初始化數據庫，請稍候…"),
+            [&](ui::WorkSteps& work) {
+                // All or nothing: a failure half-way must never leave the
+                // operators deleted without the default one in their place.
+                jet::Transaction whole(own);
+                for (const Step& step : statements) {
+                    own.Execute(step.statement);
+                    if (step.progressAfter)
+                        work.at(step.progressAfter, lastStep);
+                }
+                whole.Commit();
+            },
+            {.follow = [this](long long done, long long) { Pro->setValue(int(done)); }});
+        own.Close();
+    } catch (const jet::DbError& e) {
+        Pro->hide();
+        ui::MsgBox(QStringLiteral("數據庫初始化失敗，數據庫未作任何改動。\n") + e.message(), 16);
+        return;
+    }
     Pro->hide();
 }
 

@@ -17,7 +17,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
-#include <optional>
 
 login::login(QWidget* parent) : QWidget(parent)
 {
@@ -64,13 +63,16 @@ bool login::Form_Load()
         app::db = jet::OpenDatabase(QString(), false, false, app::connstr);
         // Every window takes the installed tables, columns and indexes for granted.
         failure = dbfile::schemaMismatch(app::databaseFile());
-        std::optional<ui::Working> indexing;
         // A file the program can't write is opened to be looked at (told
-        // below); its indexes wait for a log-in that may write them.
+        // below); its indexes wait for a log-in that may write them. The
+        // notice only once one is missing: most starts make none.
         if (failure.isEmpty() && jet::writeRefusal(app::databaseFile()).isEmpty())
-            failure = dbfile::makeMissingIndexes(app::databaseFile(), [&] {
-                indexing.emplace(QStringLiteral("正在建立數據庫索引，請稍候…"));
-            });
+            ui::runWorking(
+                QStringLiteral("正在建立數據庫索引，請稍候…"),
+                [&](ui::WorkSteps& steps) {
+                    failure = dbfile::makeMissingIndexes(app::databaseFile(), [&] { steps.announce(); });
+                },
+                {.notice = ui::Notice::WhenAnnounced});
     } catch (const jet::DbError& e) {
         failure = e.message();
     }

@@ -6,6 +6,7 @@
 #include "frmkqzl.h"
 #include "pickbyselect.h"
 #include "recordset.h"
+#include "workwatch.h"
 
 #include <QDateEdit>
 #include <QFile>
@@ -295,33 +296,38 @@ TEST_F(Attendance, AFailureHalfWayLeavesTheAttendanceAsItWas)
 TEST_F(Attendance, TheWindowRepaintsButTakesNoSecondRunOrCloseMeanwhile)
 {
     db.BeginTrans();
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < 2000; ++i) {
         const QString card = QStringLiteral("%1").arg(i, 6, 10, QLatin1Char('0'));
         addPerson(db, card);
         addSwipe(db, card, monday, at("08:40"));
     }
     db.CommitTrans();
+    testsupport::WorkWatch watch;
     Frmkqzl w;
     ASSERT_TRUE(w.Form_Load());
     w.show();
     w.DTP1->setDate(monday);
     w.DTP2->setDate(monday);
     bool seen = false;
-    QTimer::singleShot(0, &w, [&] {
+    QTimer look;  // once the run is under way
+    QObject::connect(&look, &QTimer::timeout, &w, [&] {
+        if (seen || !w.Prg->isVisible())
+            return;
         seen = true;
-        EXPECT_TRUE(w.Prg->isVisible());
-        EXPECT_EQ(w.Prg->maximum(), 200);
+        EXPECT_EQ(w.Prg->maximum(), 2000);
         EXPECT_FALSE(w.Command1->isEnabled());
         EXPECT_EQ(app::collectionHolder(), "考勤數據整理");  // no unattended collection during the run
         QTest::mouseClick(w.Command1, Qt::LeftButton);
         w.close();
         QTest::keyClick(&w, Qt::Key_Escape);
     });
+    look.start(5);
     QTest::mouseClick(w.Command1, Qt::LeftButton);
     EXPECT_TRUE(seen);
     EXPECT_TRUE(w.isVisible());
     EXPECT_FALSE(app::collectionHeld());
-    EXPECT_EQ(count("datakq"), 200);
+    EXPECT_EQ(count("datakq"), 2000);
+    EXPECT_EQ(watch.seen, QStringList{"正在整理考勤數據，請稍候…"});
     QTest::mouseClick(w.Command2, Qt::LeftButton);
     EXPECT_FALSE(w.isVisible());
 }

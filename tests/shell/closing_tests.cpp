@@ -2,6 +2,7 @@
 // and compacted in place, beside other programs that have it open.
 #include "compaction.h"
 #include "frmspe.h"
+#include "loopwatch.h"
 #include "mainwindowtest.h"
 #include "superuserconfirm.h"
 #include "workwatch.h"
@@ -96,6 +97,22 @@ TEST_F(Closing, TheCompactionIsShownWhileItRuns)
     EXPECT_EQ(watch.seen, QStringList{"正在壓縮數據庫，請稍候…"});
     EXPECT_EQ(testsupport::workNoticeShown(), QString());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// A grown file takes seconds: the window keeps repainting, with the notice's
+// words drawn, until the compaction is over.
+TEST_F(Closing, TheWindowRepaintsWhileAGrownFileIsCompacted)
+{
+    testsupport::growForLongWork(file("kestrom.mdb"), 300000, 300);
+    const qint64 sizeBefore = QFileInfo(file("kestrom.mdb")).size();
+    testsupport::LoopWatch watch;
+    closeMainWindow();
+    EXPECT_TRUE(dialogs.messages.empty()) << dialogs.last().toStdString();
+    EXPECT_LT(QFileInfo(file("kestrom.mdb")).size(), sizeBefore);
+    RecordProperty("work_ms", int(watch.elapsedMs()));
+    RecordProperty("longest_gap_ms", int(watch.longestGapMs()));
+    EXPECT_LE(watch.longestGapMs(), 1500);
+    EXPECT_EQ(watch.seen, QStringList{"正在壓縮數據庫，請稍候…"});
 }
 
 // A file with next to nothing to give back is left as it is: the close

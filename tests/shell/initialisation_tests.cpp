@@ -6,6 +6,7 @@
 #include "recordset.h"
 #include "operator.h"
 #include "testsupport.h"
+#include "workwatch.h"
 
 #include <QLineEdit>
 #include <QProgressBar>
@@ -66,11 +67,13 @@ protected:
     void initialise(const QString& company, int answer = ui::vbYes)
     {
         dialogs.answer(answer);
+        testsupport::WorkWatch watch;
         Form3 w;
         QObject::connect(w.Pro, &QProgressBar::valueChanged, [this](int v) { progress.push_back(v); });
         w.Text1->setText(company);
         w.Command1_Click();
         progressShownAfter = w.Pro->isVisibleTo(&w);
+        noticesSeen = watch.seen;
     }
 
     // The whole content of the database, table by table.
@@ -86,6 +89,7 @@ protected:
 
     std::vector<int> progress;
     bool progressShownAfter = true;
+    QStringList noticesSeen;
 };
 
 TEST_F(Initialisation, LeavesTheStateOfANewInstallationWithTheCompanyNameTyped)
@@ -114,6 +118,7 @@ TEST_F(Initialisation, LeavesTheStateOfANewInstallationWithTheCompanyNameTyped)
     EXPECT_EQ(count("dataPT"), 1);
     EXPECT_EQ(progress, std::vector<int>({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
     EXPECT_FALSE(progressShownAfter);
+    EXPECT_EQ(noticesSeen, QStringList{"正在初始化數據庫，請稍候…"});
 }
 
 TEST_F(Initialisation, TheDefaultOperatorHoldsEveryYesNoColumn)

@@ -1,6 +1,8 @@
 #include "workwatch.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QLabel>
 #include <QWidget>
 #include <QWindow>
@@ -18,10 +20,33 @@ WorkWatch*& current()
     return watch;
 }
 
+bool onWindowThread() { return QThread::currentThread() == QCoreApplication::instance()->thread(); }
+
+// Work on a thread of its own looks through the window's thread, which
+// keeps its event loop meanwhile; a few times a second is enough there.
+void lookFromWorker()
+{
+    thread_local QElapsedTimer since;
+    if (since.isValid() && since.elapsed() < 20)
+        return;
+    since.start();
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [] {
+            if (current())
+                current()->look();
+        },
+        Qt::BlockingQueuedConnection);
+}
+
 int lookNow(void*)
 {
-    if (current())
+    if (!current())
+        return 0;
+    if (onWindowThread())
         current()->look();
+    else
+        lookFromWorker();
     return 0;  // the work goes on
 }
 

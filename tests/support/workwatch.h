@@ -6,7 +6,8 @@ namespace testsupport {
 
 // Looks at the screen from inside the engine's work: every few steps of
 // every statement on a handle opened while the watch lasts, as the operator
-// would see it then (the event loop is held by the work).
+// would see it then: on the window's thread, or through it from work on a
+// thread of its own.
 class WorkWatch {
 public:
     WorkWatch();

@@ -1,4 +1,5 @@
 #include "database.h"
+#include "copywhileworking.h"
 
 #include "connection.h"
 #include "dialect.h"
@@ -226,12 +227,23 @@ void Database::Close()
     conn.reset();
 }
 
-void CompactDatabase(const QString& source, const QString& destination)
+void stopWhenAsked(sqlite3* db, const std::function<bool()>& goOn, int steps)
+{
+    sqlite3_progress_handler(
+        db, steps, [](void* ask) { return (*static_cast<const std::function<bool()>*>(ask))() ? 0 : 1; },
+        const_cast<std::function<bool()>*>(&goOn));
+}
+
+void CompactDatabase(const QString& source, const QString& destination) { CompactDatabase(source, destination, {}); }
+
+void CompactDatabase(const QString& source, const QString& destination, const std::function<bool()>& goOn)
 {
     const QString dst = databasePath(destination);
     if (QFile::exists(dst))
         throw DbError(QStringLiteral("Database '%1' already exists.").arg(dst));
     Connection c(databasePath(source));
+    if (goOn)
+        stopWhenAsked(c.handle(), goOn, 100);  // a row of a large value is one step, however long its copy
     Statement st(c.handle(), QStringLiteral("vacuum into ?1"));
     const QByteArray utf8 = dst.toUtf8();
     sqlite3_bind_text(st.get(), 1, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
@@ -286,7 +298,10 @@ PageUse PagesOf(const QString& path)
     return use;
 }
 
-void CopyInto(const QString& source, const QString& destination)
+void CopyInto(const QString& source, const QString& destination) { CopyInto(source, destination, {}); }
+
+void CopyInto(const QString& source, const QString& destination,
+              const std::function<void(long long done, long long total)>& pages)
 {
     const QString what = QStringLiteral("寫入");
     const QString from = databasePath(source);
@@ -302,7 +317,14 @@ void CopyInto(const QString& source, const QString& destination)
     sqlite3_backup* copy = sqlite3_backup_init(c.handle(), "main", src, "main");
     if (!copy)
         refused(c.handle(), c.path(), what);
-    const int rc = sqlite3_backup_step(copy, -1);
+    // A slice at a time, all in the one write transaction of the destination.
+    constexpr int pagesPerSlice = 1024;
+    int rc = SQLITE_OK;
+    while ((rc = sqlite3_backup_step(copy, pagesPerSlice)) == SQLITE_OK)
+        if (pages) {
+            const long long total = sqlite3_backup_pagecount(copy);
+            pages(total - sqlite3_backup_remaining(copy), total);
+        }
     sqlite3_backup_finish(copy);  // leaves the step's failure on the destination's handle
     if (rc != SQLITE_DONE)
         refused(c.handle(), c.path(), what);

@@ -1,5 +1,7 @@
 #include "progress.h"
 
+#include "working.h"
+
 #include <QProgressDialog>
 #include <algorithm>
 
@@ -12,13 +14,10 @@ constexpr int momentMilliseconds = 400;
 }  // namespace
 
 Progress::Progress(QWidget* window, const QString& label, int total)
-    : dialog(std::make_unique<QProgressDialog>(label, QStringLiteral("取消"), 0, total, window))
+    : dialog(makeWorkNotice(window, label, Stoppable::Yes))
 {
     dialog->setObjectName(QStringLiteral("Progress"));
-    dialog->setWindowTitle(window ? window->windowTitle() : QString());
-    dialog->setWindowModality(Qt::WindowModal);
-    dialog->setAutoReset(false);
-    dialog->setAutoClose(false);
+    dialog->setRange(0, total);
     dialog->setMinimumDuration(total > ShownAtOnce ? 0 : momentMilliseconds);
     dialog->setValue(0);
     if (total > ShownAtOnce)

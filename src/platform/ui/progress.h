@@ -7,8 +7,9 @@ class QWidget;
 
 namespace ui {
 
-// Long work the operator sees going on and may stop: a modal bar over the
-// window with a cancel button. Work of more than ShownAtOnce steps shows it
+// Long work done in slices on the window's thread, which the operator sees
+// going on and may stop: the notice of every long work (ui::runWorking),
+// modal over the window, with a bar and 取消. Work of more than ShownAtOnce steps shows it
 // at once; shorter work only when it still runs after a moment.
 class Progress {
 public:
