@@ -1,9 +1,9 @@
 #include "msgbox.h"
 
+#include "keptinsight.h"
 #include "placement.h"
 
 #include <QApplication>
-#include <QEvent>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QMessageBox>
@@ -24,30 +24,6 @@ FileHandler& fileHandler()
     static FileHandler h;
     return h;
 }
-
-// A window manager may give the box a minimise button whatever the box asks
-// for (openbox gives every dialog one). Minimised, the box would take the
-// whole program out of sight, with nothing on a bare screen to bring it
-// back, while it still holds every window: it comes straight back instead.
-class KeptInSight : public QObject {
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        auto* box = qobject_cast<QWidget*>(watched);
-        if (box && event->type() == QEvent::WindowStateChange && (box->windowState() & Qt::WindowMinimized))
-            QMetaObject::invokeMethod(
-                box,
-                [box] {
-                    box->setWindowState(box->windowState() & ~Qt::WindowMinimized);
-                    box->activateWindow();
-                },
-                Qt::QueuedConnection);
-        return false;
-    }
-};
 
 QList<int> buttonsOf(int style)
 {
@@ -107,8 +83,7 @@ int showBox(const MessageCall& call)
     if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
         grid->addItem(new QSpacerItem(box.fontMetrics().horizontalAdvance(title) + 160, 0), grid->rowCount(), 0, 1,
                       grid->columnCount());
-    KeptInSight keptInSight;
-    box.installEventFilter(&keptInSight);
+    keepInSight(&box);
     box.exec();
     const int chosen = pushes.indexOf(static_cast<QPushButton*>(box.clickedButton()));
     return chosen >= 0 ? buttons[chosen] : (buttons.contains(vbCancel) ? vbCancel : def);

@@ -1,5 +1,6 @@
 #include "working.h"
 
+#include "keptinsight.h"
 #include "pointer.h"
 
 #include <QApplication>
@@ -37,6 +38,7 @@ public:
         setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
         setAutoReset(false);
         setAutoClose(false);
+        keepInSight(this);
     }
 
 protected:
