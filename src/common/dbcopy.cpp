@@ -1,7 +1,6 @@
 #include "dbcopy.h"
 
 #include "database.h"
-#include "copywhileworking.h"
 
 #include <QDir>
 #include <QFile>

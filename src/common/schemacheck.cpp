@@ -1,6 +1,5 @@
 #include "schemacheck.h"
 
-#include "copywhileworking.h"
 #include "database.h"
 #include "dbfile.h"
 

@@ -55,6 +55,15 @@ QString withoutBlanks(QString text)
     return text.remove(QRegularExpression("\\s"));
 }
 
+// The operator's click on the preview's toolbar button of that caption.
+void clickTool(QDialog& preview, const QString& caption)
+{
+    auto* bar = preview.findChild<QToolBar*>();
+    for (QAction* action : bar->actions())
+        if (action->text() == caption)
+            QTest::mouseClick(bar->widgetForAction(action), Qt::LeftButton);
+}
+
 int pdfPages(const QString& pdf)
 {
     QProcess p;
@@ -656,13 +665,9 @@ TEST_F(Report, ALongSaveShowsItsProgressAndAStoppedOneLeavesNoFile)
                 if (!preview || preview->windowTitle() != "打卡數據報表" || saved)
                     return;
                 saved = true;
-                auto* bar = preview->findChild<QToolBar*>();
-                for (QAction* action : bar->actions())
-                    if (action->text() == way.tool) {
-                        saving = true;
-                        QTest::mouseClick(bar->widgetForAction(action), Qt::LeftButton);
-                        saving = false;
-                    }
+                saving = true;
+                clickTool(*preview, way.tool);
+                saving = false;
                 preview->reject();
             });
             watching.start(30);
@@ -769,11 +774,7 @@ TEST_F(Report, AFullDiskOrAFolderForAFileIsToldWithItsReason)
         SCOPED_TRACE(way.tool);
         dialogs.chooseFile(file("folder.pdf"));
         printToFile(file("folder.pdf"));
-        inPreview([&](report::PreviewDialog& preview) {
-            for (QAction* action : preview.findChildren<QAction*>())
-                if (action->text() == way.tool)
-                    action->trigger();
-        });
+        inPreview([&](report::PreviewDialog& preview) { clickTool(preview, way.tool); });
         EXPECT_TRUE(dialogs.last().contains(QDir::toNativeSeparators(file("folder.pdf")))) << dialogs.last().toStdString();
         EXPECT_TRUE(dialogs.last().contains("資料夾")) << dialogs.last().toStdString();
 
@@ -790,11 +791,7 @@ TEST_F(Report, AFullDiskOrAFolderForAFileIsToldWithItsReason)
                     furthest = std::max(furthest, progress->value());
         });
         watching.start(20);
-        inPreview([&](report::PreviewDialog& preview) {
-            for (QAction* action : preview.findChildren<QAction*>())
-                if (action->text() == way.tool)
-                    action->trigger();
-        });
+        inPreview([&](report::PreviewDialog& preview) { clickTool(preview, way.tool); });
         watching.stop();
         EXPECT_TRUE(dialogs.last().contains("磁碟已滿")) << dialogs.last().toStdString();
         EXPECT_TRUE(dialogs.last().contains(QDir::toNativeSeparators(file("small")))) << dialogs.last().toStdString();

@@ -1,5 +1,4 @@
 #include "database.h"
-#include "copywhileworking.h"
 
 #include "connection.h"
 #include "dialect.h"
@@ -234,8 +233,6 @@ void stopWhenAsked(sqlite3* db, const std::function<bool()>& goOn, int steps)
         const_cast<std::function<bool()>*>(&goOn));
 }
 
-void CompactDatabase(const QString& source, const QString& destination) { CompactDatabase(source, destination, {}); }
-
 void CompactDatabase(const QString& source, const QString& destination, const std::function<bool()>& goOn)
 {
     const QString dst = databasePath(destination);
@@ -297,8 +294,6 @@ PageUse PagesOf(const QString& path)
     }
     return use;
 }
-
-void CopyInto(const QString& source, const QString& destination) { CopyInto(source, destination, {}); }
 
 void CopyInto(const QString& source, const QString& destination,
               const std::function<void(long long done, long long total)>& pages)

@@ -106,8 +106,10 @@ void onWaitForOthers(void (*notice)(bool waiting));
 // default workspace does; their recordsets become unusable.
 void CloseDefaultWorkspace();
 
-// Writes a compacted copy of a closed database file into a new file.
-void CompactDatabase(const QString& source, const QString& destination);
+// Writes a compacted copy of a closed database file into a new file. Once
+// `goOn` says false the copy ends soon (DbError, the destination left
+// half-made).
+void CompactDatabase(const QString& source, const QString& destination, const std::function<bool()>& goOn = {});
 
 // Compacts a closed database file where it lies: the same file (through a
 // link, the one it names), so its links, mode and group stay, and another
@@ -128,8 +130,15 @@ struct PageUse {
 PageUse PagesOf(const QString& path);
 
 // Writes the whole of one database file into another where it lies, the
-// same way and under the same refusals as CompactInPlace.
-void CopyInto(const QString& source, const QString& destination);
+// same way and under the same refusals as CompactInPlace. `pages` is told
+// the pages written so far of all as the copy goes on, from the thread it
+// runs on.
+void CopyInto(const QString& source, const QString& destination,
+              const std::function<void(long long done, long long total)>& pages = {});
+
+// Statements on `db` end soon (SQLITE_INTERRUPT) once `goOn` says false,
+// asked every `steps` steps of the engine. `goOn` must outlive their use.
+void stopWhenAsked(sqlite3* db, const std::function<bool()>& goOn, int steps);
 
 // The statements of one whole: begun when made, taken back when it goes
 // without Commit (a failure thrown through it) or when Commit is refused,

@@ -11,7 +11,6 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <algorithm>
-#include <array>
 #include <cmath>
 
 namespace report {
@@ -311,12 +310,10 @@ namespace {
 // thrown away by the caller either way.
 void abandon(std::unique_ptr<QPainter> painter) noexcept
 {
-    static std::array<QPainter*, 16> unended{};
-    static std::size_t kept = 0;
     try {
         painter->end();
     } catch (...) {
-        unended[kept++ % unended.size()] = painter.release();
+        static_cast<void>(painter.release());
     }
 }
 
