@@ -21,6 +21,7 @@ constexpr qint64 refreshSteps = 1'000'000;
 constexpr qint64 stepSteps = 500'000;
 constexpr int showEveryMilliseconds = 250;
 constexpr int lockRetryMilliseconds = 100;
+constexpr int sortWatchMilliseconds = 50;
 
 }  // namespace
 
@@ -32,6 +33,8 @@ RowsModel::RowsModel(QObject* parent) : QAbstractTableModel(parent), pages(cache
     lockRetry.setSingleShot(true);
     lockRetry.setInterval(lockRetryMilliseconds);
     connect(&lockRetry, &QTimer::timeout, this, &RowsModel::askAgain);
+    sortWatch.setInterval(sortWatchMilliseconds);
+    connect(&sortWatch, &QTimer::timeout, this, &RowsModel::takeSorted);
 }
 
 RowsModel::~RowsModel() = default;
@@ -58,6 +61,7 @@ void RowsModel::setEditTable(const QString& table) { editing = table.trimmed(); 
 
 void RowsModel::clear()
 {
+    stopSorting();
     countTimer.stop();
     lockRetry.stop();
     lockedOut = false;
@@ -112,6 +116,54 @@ void RowsModel::refresh()
     endResetModel();
     if (!countDone)
         countTimer.start();
+    if (!countDone && rows->grouped()) {
+        try {
+            sorting = std::make_unique<jet::SortBeside>(*rows);
+            sortWatch.start();
+        } catch (const jet::DbError&) {
+            // Read by key to the end, then.
+        }
+    }
+}
+
+void RowsModel::stopSorting()
+{
+    sortWatch.stop();
+    sorting.reset();
+}
+
+void RowsModel::takeSorted()
+{
+    if (!sorting || !sorting->finished())
+        return;
+    std::unique_ptr<jet::OrderedRows> sorted;
+    try {
+        sorted = sorting->sorted(*rows);
+    } catch (const jet::DbError&) {
+    }
+    stopSorting();
+    if (!sorted || countDone)
+        return;
+    countTimer.stop();
+    rows = std::move(sorted);
+    pageEnds.clear();
+    countedTo.clear();
+    countDone = true;
+    // The pages read hold keys of the reading by key.
+    pages.clear();
+    const int placed = static_cast<int>(rows->places());
+    if (placed < shownRows) {
+        // Rows deleted since the first page: a rare case, shown afresh.
+        beginResetModel();
+        counted = shownRows = placed;
+        endResetModel();
+    } else {
+        counted = placed;
+        showCounted();
+        if (shownRows > 0 && columnCount() > 0)
+            emit dataChanged(index(0, 0), index(shownRows - 1, columnCount() - 1));
+    }
+    emit countFinished(counted);
 }
 
 // Counts up to 'most' more rows, noting the key that ends each page, for
@@ -158,10 +210,12 @@ void RowsModel::countInBackground()
     // time costs it in proportion to the rows it has.
     if (countDone || !shownSince.isValid() || shownSince.elapsed() >= showEveryMilliseconds)
         showCounted();
-    if (countDone)
+    if (countDone) {
+        stopSorting();
         emit countFinished(counted);
-    else
+    } else {
         countTimer.start();
+    }
 }
 
 void RowsModel::showCounted()

@@ -2,6 +2,7 @@
 #include "boundgrid.h"
 #include "database.h"
 #include "orderedrows.h"
+#include "sortbeside.h"
 
 #include <QAbstractTableModel>
 #include <QCache>
@@ -72,6 +73,8 @@ private:
     bool countOn(qint64 rows, qint64 steps);
     void countInBackground();
     void showCounted();
+    void takeSorted();
+    void stopSorting();
     int fieldIndex(const QString& name) const;
     int editableTable() const;
     void mapColumns();
@@ -95,6 +98,10 @@ private:
     jet::RowKey countedTo;             // where counting goes on from
     qint64 walkSteps = 0;              // the engine's steps the next walk of the count may take
     QTimer countTimer;
+    // An order read a group at a time is sorted beside meanwhile; once
+    // sorted, its rows are reached by their places and every row is counted.
+    std::unique_ptr<jet::SortBeside> sorting;
+    QTimer sortWatch;
 
     mutable QCache<int, Page> pages;
     mutable bool lockedOut = false;  // a page the view asked for met another handle's lock
