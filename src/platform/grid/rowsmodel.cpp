@@ -332,12 +332,12 @@ QVariant RowsModel::value(int row, const QString& field) const
     return r->values.value(column);
 }
 
-std::unique_ptr<jet::OrderedRows> RowsModel::listedRows(const jet::Database& other) const
+std::unique_ptr<jet::OrderedRows> RowsModel::listedRows(const jet::Database& other, bool byPlace) const
 {
     // A grid that lists nothing (its statement refused) or rows of another file has no rows to share.
     if (!rows || QFileInfo(other.path()).canonicalFilePath() != QFileInfo(db.path()).canonicalFilePath())
         return jet::openOrderedRows(other, source);
-    return jet::sameRows(*rows, other);
+    return jet::sameRows(*rows, other, byPlace);
 }
 
 int RowsModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : shownRows; }

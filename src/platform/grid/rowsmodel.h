@@ -48,7 +48,7 @@ public:
     QVariant value(int row, const QString& field) const;
     int pagesRead() const { return static_cast<int>(pages.size()); }
     // The rows listed, read through another handle; throws jet::DbError.
-    std::unique_ptr<jet::OrderedRows> listedRows(const jet::Database& other) const;
+    std::unique_ptr<jet::OrderedRows> listedRows(const jet::Database& other, bool byPlace = false) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;

@@ -13,11 +13,11 @@ namespace jet {
 
 using namespace keyedsql;
 
-std::unique_ptr<OrderedRows> sameRows(const OrderedRows& rows, const Database& db)
+std::unique_ptr<OrderedRows> sameRows(const OrderedRows& rows, const Database& db, bool byPlace)
 {
     if (!db.isOpen())
         throw DbError(QStringLiteral("Object invalid or no longer set: the database is closed."));
-    return rows.sameRowsThrough(db.conn);
+    return rows.sameRowsThrough(db.conn, byPlace);
 }
 
 QString quoteName(const QString& name)
@@ -116,18 +116,20 @@ private:
     {
         auto* self = static_cast<WrittenValues*>(sqlite3_user_data(context));
         const int n = sqlite3_value_int(args[0]);
-        QByteArray key = QByteArray::number(n) + char(sqlite3_value_type(args[1]));
-        key += QByteArray::fromRawData(static_cast<const char*>(sqlite3_value_blob(args[1])), sqlite3_value_bytes(args[1]));
-        if (sqlite3_value* made = self->made.value(key)) {
-            sqlite3_result_value(context, made);
+        // Looked up by the value's bytes as they lie, copied only when kept.
+        QHash<QByteArray, sqlite3_value*>& made = self->made[n * typeCount + sqlite3_value_type(args[1])];
+        const QByteArray key = QByteArray::fromRawData(static_cast<const char*>(sqlite3_value_blob(args[1])),
+                                                       sqlite3_value_bytes(args[1]));
+        if (sqlite3_value* found = made.value(key)) {
+            sqlite3_result_value(context, found);
             return;
         }
         try {
-            sqlite3_value* made = self->written(n, args[1]);
-            if (self->made.size() >= mostKept)
+            sqlite3_value* value = self->written(n, args[1]);
+            if (++self->kept >= mostKept)
                 self->forget();
-            self->made.insert(key, made);
-            sqlite3_result_value(context, made);
+            made.insert(QByteArray(key.constData(), key.size()), value);
+            sqlite3_result_value(context, value);
         } catch (const DbError& e) {
             sqlite3_result_error(context, e.message().toUtf8().constData(), -1);
         }
@@ -152,16 +154,22 @@ private:
 
     void forget()
     {
-        for (sqlite3_value* v : std::as_const(made))
-            sqlite3_value_free(v);
-        made.clear();
+        for (auto& values : made) {
+            for (sqlite3_value* v : std::as_const(values))
+                sqlite3_value_free(v);
+            values.clear();
+        }
+        kept = 0;
     }
 
     sqlite3* h;
     const QList<OrderedRows::CopiedColumn>& copied;
     QVector<ColumnKind> readAs, storedAs;
     Statement echo;
-    QHash<QByteArray, sqlite3_value*> made;
+    // What each column makes of each value, by the value's type (SQLITE_INTEGER..SQLITE_NULL).
+    static constexpr int typeCount = 6;
+    QVector<QHash<QByteArray, sqlite3_value*>> made = QVector<QHash<QByteArray, sqlite3_value*>>(copied.size() * typeCount);
+    qsizetype kept = 0;
 };
 
 }  // namespace
@@ -980,13 +988,13 @@ void OrderedRows::include(int table, qint64 rowid)
     }
 }
 
-std::unique_ptr<OrderedRows> OrderedRows::sameRowsThrough(std::shared_ptr<Connection> other) const
+std::unique_ptr<OrderedRows> OrderedRows::sameRowsThrough(std::shared_ptr<Connection> other, bool byPlace) const
 {
     // Rows sorted once are sorted once again, without first looking at
     // whether the order could be read by key.
     Options same = sortedLikeThese();
     same.live = options.live;
-    same.sortedOnce = !options.live && positional();
+    same.sortedOnce = !options.live && (byPlace || positional());
     return std::make_unique<OrderedRows>(std::move(other), selectText, same);
 }
 

@@ -111,8 +111,9 @@ public:
     qint64 count() const;
     // The same rows in the same order, read through another handle of the
     // file: none stored since these were opened. (A select read whole as a
-    // copy is copied again, as its rows are then.)
-    std::unique_ptr<OrderedRows> sameRowsThrough(std::shared_ptr<Connection> other) const;
+    // copy is copied again, as its rows are then.) With 'byPlace', their ids
+    // sorted once, without first looking at whether they could be read by key.
+    std::unique_ptr<OrderedRows> sameRowsThrough(std::shared_ptr<Connection> other, bool byPlace = false) const;
     // The same rows in the same order, their ids sorted once (positional),
     // so that they are taken by their places.
     std::unique_ptr<OrderedRows> sortedOnce() const;
@@ -249,7 +250,7 @@ private:
 // The ordered rows of a select in the windows' dialect, read through a handle.
 std::unique_ptr<OrderedRows> openOrderedRows(const Database& db, const QString& select);
 // The same rows in the same order, read through another handle of their file.
-std::unique_ptr<OrderedRows> sameRows(const OrderedRows& rows, const Database& db);
+std::unique_ptr<OrderedRows> sameRows(const OrderedRows& rows, const Database& db, bool byPlace = false);
 
 QString quoteName(const QString& name);
 
