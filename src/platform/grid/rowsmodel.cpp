@@ -116,7 +116,7 @@ void RowsModel::refresh()
     endResetModel();
     if (!countDone)
         countTimer.start();
-    if (!countDone && rows->grouped()) {
+    if (!countDone && rows->fasterSorted()) {
         try {
             sorting = std::make_unique<jet::SortBeside>(*rows);
             sortWatch.start();

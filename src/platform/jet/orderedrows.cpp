@@ -443,7 +443,7 @@ void OrderedRows::openSortedIds(const SelectParts& parts)
     } else {
         scratchSchema = QStringLiteral("temp");
         scratch = scratchName();
-        const QStringList sorting = sortingInto(parts, scratchTable());
+        const QStringList sorting = sortingInto(parts, scratchTable(), Sorting::AsTheEngineChooses);
         Statement(conn->handle(), sorting[0]).step();
         {
             const SortThreads threads(conn->handle());
@@ -476,25 +476,75 @@ void OrderedRows::openSortedIds(const SelectParts& parts)
     Statement check(conn->handle(), rowsQuery(QString(), false));
 }
 
-// Makes the table 'ids' and sorts the rows' ids into it.
-QStringList OrderedRows::sortingInto(const SelectParts& parts, const QString& ids) const
+// The rows' ids in their order. Sorted whole, the rows are read in the
+// order they lie in and then sorted, where the engine might walk an index
+// in the order instead, a row here and a row there.
+QString OrderedRows::idsInOrder(const SelectParts& parts, Sorting how) const
 {
-    QStringList idColumns, sortedIds;
-    for (int t = 0; t < tableRefs.size(); ++t) {
-        idColumns << rowidColumn(t) + QStringLiteral(" integer");
-        sortedIds << tableRefs[t] + QStringLiteral(".rowid");
-    }
+    const bool whole = how == Sorting::Whole;
+    QStringList sortedIds;
+    for (const QString& ref : tableRefs)
+        sortedIds << ref + QStringLiteral(".rowid");
     QStringList order;
     for (const auto& term : parts.order)
-        order << term.expression + (term.descending ? QStringLiteral(" desc") : QString());
+        order << (whole ? QStringLiteral("+(%1)").arg(term.expression) : term.expression)
+                     + (term.descending ? QStringLiteral(" desc") : QString());
     order << sortedIds;
-    QString fill = QStringLiteral("insert into %1 select %2 from %3").arg(ids, sortedIds.join(QStringLiteral(", ")), parts.from);
+    QString select = QStringLiteral("select %1 from %2").arg(sortedIds.join(QStringLiteral(", ")), parts.from);
     const QString where = joined(parts.where.isEmpty() ? QString() : QLatin1Char('(') + parts.where + QLatin1Char(')'),
                                  membership());
     if (!where.isEmpty())
-        fill += QStringLiteral(" where ") + where;
-    fill += QStringLiteral(" order by ") + order.join(QStringLiteral(", "));
-    return {QStringLiteral("create table %1 (%2)").arg(ids, idColumns.join(QStringLiteral(", "))), fill};
+        select += QStringLiteral(" where ") + where;
+    return select + QStringLiteral(" order by ") + order.join(QStringLiteral(", "));
+}
+
+// Makes the table 'ids' and sorts the rows' ids into it.
+QStringList OrderedRows::sortingInto(const SelectParts& parts, const QString& ids, Sorting how) const
+{
+    QStringList idColumns;
+    for (int t = 0; t < tableRefs.size(); ++t)
+        idColumns << rowidColumn(t) + QStringLiteral(" integer");
+    return {QStringLiteral("create table %1 (%2)").arg(ids, idColumns.join(QStringLiteral(", "))),
+            QStringLiteral("insert into %1 ").arg(ids) + idsInOrder(parts, how)};
+}
+
+// Where the engine would walk an index in the order, the first rows it
+// reads tell whether their rows lie near one another (swipes stored day by
+// day, read by day): then the walk is quicker than reading every row and
+// sorting; where they lie across the table (read by time of day), not.
+OrderedRows::Sorting OrderedRows::quickerSorting(const SelectParts& parts) const
+{
+    constexpr int looked = 2000;
+    constexpr qint64 near = 1000;  // row ids apart
+    const QString select = idsInOrder(parts, Sorting::AsTheEngineChooses);
+    Statement plan(conn->handle(), QStringLiteral("explain query plan ") + select);
+    while (plan.step()) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(plan.get(), 3));
+        // A sort of the whole result; one of each run of rows alike on the
+        // leading columns costs what its runs hold, which the first rows tell.
+        if (QString::fromUtf8(text ? text : "").contains(QLatin1String("USE TEMP B-TREE FOR ORDER BY")))
+            return Sorting::Whole;
+    }
+    Statement first(conn->handle(), select + QStringLiteral(" limit %1").arg(looked));
+    const StepBudget budget(conn->handle(), 100 * looked);
+    int pairs = 0, close = 0;
+    qint64 previous = 0;
+    try {
+        for (int i = 0; first.step(); ++i) {
+            const qint64 id = sqlite3_column_int64(first.get(), 0);
+            if (i > 0) {
+                ++pairs;
+                close += std::abs(id - previous) <= near ? 1 : 0;
+            }
+            previous = id;
+        }
+    } catch (const DbError&) {
+        // A walk that takes long to find its first rows is no quicker.
+        if (!budget.spent())
+            throw;
+        return Sorting::Whole;
+    }
+    return close * 2 >= pairs ? Sorting::AsTheEngineChooses : Sorting::Whole;
 }
 
 QStringList OrderedRows::sortingStatements(const QString& table) const
@@ -502,7 +552,7 @@ QStringList OrderedRows::sortingStatements(const QString& table) const
     const auto parts = splitSelect(selectText);
     if (mode != Mode::Direct || !parts)
         throw DbError(QStringLiteral("The rows are not read by key."));
-    return sortingInto(*parts, table);
+    return sortingInto(*parts, table, quickerSorting(*parts));
 }
 
 // These rows, their ids sorted once.

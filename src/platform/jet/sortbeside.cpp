@@ -73,6 +73,8 @@ void SortBeside::run()
         // The ids are of no use once the program ends: nothing to keep safe.
         exec(QStringLiteral("pragma %1.journal_mode = off").arg(QLatin1String(schema)));
         exec(QStringLiteral("pragma %1.synchronous = off").arg(QLatin1String(schema)));
+        // The sort keeps this much of its rows in memory before it writes runs of them out.
+        exec(QStringLiteral("pragma cache_size = -32768"));
         exec(statements[0]);
         {
             const keyedsql::SortThreads threads(own.handle());
