@@ -23,6 +23,7 @@ class RowsModel : public QAbstractTableModel {
 public:
     static constexpr int PageSize = 200;
     static constexpr qint64 CountedAtRefresh = 100000;
+    static constexpr int WindowRows = 100000;
 
     explicit RowsModel(QObject* parent = nullptr);
     ~RowsModel() override;
@@ -34,6 +35,7 @@ public:
     void setColumns(const QList<Column>& columns);
     void setEditTable(const QString& table);
     QString editTable() const { return editing; }
+    void setWindowRows(int rows) { windowRows = rows; }
 
     // Reads the first page, then counts the rows as far as it counts at
     // refresh; throws jet::DbError.
@@ -86,6 +88,7 @@ private:
     QStringList names;
     QVector<int> shown;   // field index of each column shown, -1 for an unknown field
     QStringList captions;
+    int windowRows = WindowRows;
 
     int counted = 0;                   // rows counted so far
     int shownRows = 0;                 // the rows the grid shows: those counted when it last took them in
