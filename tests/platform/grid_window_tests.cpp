@@ -200,14 +200,14 @@ TEST_F(WindowedGrid, AnEditFarIntoTheRowsWritesItsOwnStoredRow)
     QWidget* editor = QApplication::focusWidget();
     ASSERT_NE(editor, &grid) << "no editor opened";
     QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(editor, "新名");
+    QTest::keyClicks(editor, "Renamed");
     QTest::keyClick(editor, Qt::Key_Return);
     QCoreApplication::processEvents();
 
-    EXPECT_EQ(scalar("select 姓名 from people where 卡號='003001'").toString(), "新名");
-    EXPECT_EQ(count("people", "姓名='新名'"), 1);
-    EXPECT_EQ(grid.Field(3000, "姓名").toString(), "新名");
-    EXPECT_EQ(grid.currentIndex().data().toString(), "新名");
+    EXPECT_EQ(scalar("select 姓名 from people where 卡號='003001'").toString(), "Renamed");
+    EXPECT_EQ(count("people", "姓名='Renamed'"), 1);
+    EXPECT_EQ(grid.Field(3000, "姓名").toString(), "Renamed");
+    EXPECT_EQ(grid.currentIndex().data().toString(), "Renamed");
     expectCurrent(3000);
 }
 
