@@ -122,12 +122,17 @@ TEST_F(WindowedGrid, KeysMoveThroughEveryRowAcrossTheWindowsEdges)
         QTest::keyClick(&grid, Qt::Key_Home, Qt::ControlModifier);
         expectCurrent(0);
 
-        // Row by row past the end of the first window, each row once.
+        // Row by row past the end of the first window, each row once, the
+        // rows on screen going up by a row at a time (two where the last row
+        // of the window stood at the foot, the top one partly shown).
         QSignalSpy moved(&grid, &grid::BoundGrid::currentRowChanged);
         for (int row = 1; row <= window + 5; ++row) {
+            const int top = shownAt(1).first;
             QTest::keyClick(&grid, Qt::Key_Down);
             ASSERT_EQ(grid.Row(), row);
             ASSERT_EQ(grid.currentIndex().siblingAtColumn(0).data().toString(), card(row));
+            ASSERT_LE(shownAt(1).first - top, 2) << "row " << row;
+            ASSERT_GE(shownAt(1).first - top, 0) << "row " << row;
         }
         ASSERT_EQ(moved.count(), window + 5);
         EXPECT_EQ(moved.last().at(0).toInt(), window + 5);
@@ -144,7 +149,9 @@ TEST_F(WindowedGrid, KeysMoveThroughEveryRowAcrossTheWindowsEdges)
                 const int before = grid.Row();
                 QTest::keyClick(&grid, key);
                 ASSERT_NE(grid.Row(), before);
-                ASSERT_GT(std::abs(grid.Row() - before), 5);
+                if (grid.Row() != last) {
+                    ASSERT_GT(std::abs(grid.Row() - before), 5);
+                }
                 expectCurrent(grid.Row());
             }
             expectCurrent(last);
@@ -169,8 +176,9 @@ TEST_F(WindowedGrid, TheGridsOwnBarAndTheWheelReachEveryRow)
     const int last = grid.model()->rowCount() - 1;
     EXPECT_EQ(grid.model()->headerData(last, Qt::Vertical).toInt(), total);
     EXPECT_EQ(grid.model()->index(last, 0).data().toString(), card(total - 1));
+    // The last row at the foot of the view, as a view of all the rows shows it.
     EXPECT_TRUE(grid.viewport()->rect().contains(grid.visualRect(grid.model()->index(last, 0))));
-    EXPECT_EQ(shownAt(1), std::pair(bar->value() + 1, card(bar->value())));
+    EXPECT_EQ(shownAt(grid.viewport()->height() - 2), std::pair(total, card(total - 1)));
 
     // Up by the wheel past the start of the window the end is in.
     const int end = bar->value();

@@ -64,6 +64,7 @@ void RowsModel::clear()
     rows.reset();
     counted = 0;
     shownRows = 0;
+    first = 0;
     shownSince.invalidate();
     countDone = true;
     walkSteps = stepSteps;
@@ -169,9 +170,34 @@ void RowsModel::showCounted()
     shownSince.start();
     if (counted == shownRows)
         return;
-    beginInsertRows({}, shownRows, counted - 1);
+    // The window fills up to its size; rows beyond it are only counted.
+    const int inWindow = rowCount();
+    const int filled = std::min(counted - first, windowRows);
+    if (filled > inWindow)
+        beginInsertRows({}, inWindow, filled - 1);
     shownRows = counted;
-    endInsertRows();
+    if (filled > inWindow)
+        endInsertRows();
+    emit countGrew(shownRows);
+}
+
+void RowsModel::setFirstRow(int row)
+{
+    row = std::clamp(row, 0, std::max(0, shownRows - windowRows));
+    if (row == first)
+        return;
+    first = row;
+    // As many rows as before, each now another one.
+    const int last = rowCount() - 1;
+    if (last < 0 || columnCount() == 0)
+        return;
+    emit dataChanged(index(0, 0), index(last, columnCount() - 1));
+    emit headerDataChanged(Qt::Vertical, 0, last);
+}
+
+QModelIndex RowsModel::indexOfRow(int row, int column) const
+{
+    return row >= first && row - first < rowCount() ? index(row - first, column) : QModelIndex();
 }
 
 bool RowsModel::canFetchMore(const QModelIndex& parent) const { return !parent.isValid() && !countDone; }
@@ -234,8 +260,8 @@ jet::KeyedRow* RowsModel::loadedRow(int row, Reading reading) const
 void RowsModel::askAgain()
 {
     lockedOut = false;
-    if (shownRows > 0 && columnCount() > 0)
-        emit dataChanged(index(0, 0), index(shownRows - 1, columnCount() - 1));
+    if (rowCount() > 0 && columnCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
 }
 
 int RowsModel::fieldIndex(const QString& name) const
@@ -286,7 +312,10 @@ std::unique_ptr<jet::OrderedRows> RowsModel::listedRows(const jet::Database& oth
     return jet::sameRows(*rows, other);
 }
 
-int RowsModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : shownRows; }
+int RowsModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : std::min(shownRows - first, windowRows);
+}
 
 int RowsModel::columnCount(const QModelIndex& parent) const
 {
@@ -301,7 +330,7 @@ QVariant RowsModel::data(const QModelIndex& index, int role) const
     if (column < 0)
         return {};
     try {
-        const jet::KeyedRow* r = loadedRow(index.row(), Reading::ForPaint);
+        const jet::KeyedRow* r = loadedRow(rowOf(index), Reading::ForPaint);
         return r ? jet::fieldText(r->values.value(column)) : QString();
     } catch (const jet::DbError&) {
         // A handle closed under the grid (a restore, say) shows empty cells
@@ -315,7 +344,7 @@ QVariant RowsModel::headerData(int section, Qt::Orientation orientation, int rol
     if (role != Qt::DisplayRole)
         return {};
     if (orientation == Qt::Vertical)
-        return section + 1;
+        return first + section + 1;
     return section < captions.size() ? captions[section] : QVariant();
 }
 
@@ -350,7 +379,7 @@ bool RowsModel::setData(const QModelIndex& index, const QVariant& value, int rol
     const int column = shown[index.column()];
     jet::KeyedRow* r = nullptr;
     try {
-        r = loadedRow(index.row());
+        r = loadedRow(rowOf(index));
     } catch (const jet::DbError& e) {
         ui::reportDbFailure(e);
         return false;
