@@ -98,7 +98,7 @@ void RowsModel::refresh()
             if (counted == PageSize) {
                 countDone = false;
                 countedTo = first->back().key;
-                pageEnds.push_back(countedTo);
+                pageEnds.append(countedTo);
             }
             pages.insert(0, first);
             if (!countDone)
@@ -123,7 +123,7 @@ bool RowsModel::countOn(qint64 most, qint64 steps)
     const qint64 limit = std::max<qint64>(PageSize, most / PageSize * PageSize);
     const auto walked = rows->walk(counted > 0 ? &countedTo : nullptr, PageSize, limit, steps);
     for (const auto& key : walked.marks)
-        pageEnds.push_back(key);
+        pageEnds.append(key);
     counted += static_cast<int>(walked.rows);
     if (walked.stopped) {
         if (walked.rows > 0)
@@ -159,8 +159,10 @@ void RowsModel::countInBackground()
     // time costs it in proportion to the rows it has.
     if (countDone || !shownSince.isValid() || shownSince.elapsed() >= showEveryMilliseconds)
         showCounted();
-    if (countDone)
+    if (countDone) {
+        pageEnds.squeeze();
         emit countFinished(counted);
+    }
     else
         countTimer.start();
 }
@@ -216,9 +218,10 @@ RowsModel::Page RowsModel::readPage(int number) const
         const jet::RowKey through = jet::OrderedRows::positionKey(first + PageSize - 1);
         return rows->after(number > 0 ? &from : nullptr, PageSize, &through);
     }
-    const jet::RowKey* from = number > 0 ? &pageEnds[number - 1] : nullptr;
-    const jet::RowKey* through = number < static_cast<int>(pageEnds.size()) ? &pageEnds[number] : nullptr;
-    return rows->after(from, PageSize, through);
+    const std::optional<jet::RowKey> from = number > 0 ? std::optional(pageEnds.at(number - 1)) : std::nullopt;
+    const std::optional<jet::RowKey> through =
+        number < pageEnds.size() ? std::optional(pageEnds.at(number)) : std::nullopt;
+    return rows->after(from ? &*from : nullptr, PageSize, through ? &*through : nullptr);
 }
 
 // The page, read when it isn't yet. A paint never waits on the database:

@@ -2,6 +2,7 @@
 #include "boundgrid.h"
 #include "database.h"
 #include "orderedrows.h"
+#include "pagekeys.h"
 
 #include <QAbstractTableModel>
 #include <QCache>
@@ -111,7 +112,7 @@ private:
     int first = 0;                     // the first row of the window
     QElapsedTimer shownSince;
     bool countDone = true;
-    std::vector<jet::RowKey> pageEnds;  // key of the last row of each full page counted
+    PageKeys pageEnds;                 // key of the last row of each full page counted
     jet::RowKey countedTo;             // where counting goes on from
     qint64 walkSteps = 0;              // the engine's steps the next walk of the count may take
     QTimer countTimer;
