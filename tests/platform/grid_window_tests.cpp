@@ -194,6 +194,15 @@ TEST_F(WindowedGrid, TheGridsOwnBarAndTheWheelReachEveryRow)
     QTest::keyClick(&grid, Qt::Key_Down);
     expectCurrent(2501);
     EXPECT_EQ(grid.Field(total - 1, "卡號").toString(), card(total - 1));
+
+    // A key that can move no further still brings the current row back into view.
+    QTest::keyClick(&grid, Qt::Key_End, Qt::ControlModifier);
+    for (int notch = 0; bar->value() > total - 2 * window; ++notch) {
+        ASSERT_LT(notch, total) << "the wheel stopped at " << bar->value();
+        wheel(1);
+    }
+    QTest::keyClick(&grid, Qt::Key_Down);
+    expectCurrent(total - 1);
 }
 
 TEST_F(WindowedGrid, AnEditFarIntoTheRowsWritesItsOwnStoredRow)

@@ -129,8 +129,11 @@ QModelIndex BoundGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers mod
 {
     if (!rows->windowed() || current < 0)
         return QTableView::moveCursor(action, modifiers);
-    // Scrolled away by the bar, the keys go on from the current row.
-    keepInWindow(current);
+    // Scrolled away by the bar, the keys go on from the current row, shown.
+    if (!rows->indexOfRow(current, 0).isValid()) {
+        keepInWindow(current);
+        scrollTo(rows->indexOfRow(current, std::max(0, currentIndex().column())));
+    }
     const QModelIndex moved = QTableView::moveCursor(action, modifiers);
     int to = current;
     switch (action) {
