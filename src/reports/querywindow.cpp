@@ -182,6 +182,9 @@ namespace {
 // Rows staged, and rows of the last print deleted, between two looks at
 // the events: each step holds the window some tens of milliseconds.
 constexpr int stagedPerStep = 10000;
+// Up to this many rows are staged in one step: it holds the window about a
+// tenth of a second.
+constexpr int stagedAtOnce = 30000;
 
 // The staging columns as copied from the listed fields.
 QList<jet::OrderedRows::CopiedColumn> copiedFrom(const jet::OrderedRows& rows, const QList<Staged>& columns)
@@ -223,7 +226,15 @@ void stageRows(grid::BoundGrid* grid, const QString& table, const QList<Staged>&
     ui::Progress progress(grid->window(), QStringLiteral("正在準備打印的數據……"), grid->RecordCount());
     QCoreApplication::processEvents();
     emptied(table, progress);
-    std::unique_ptr<jet::OrderedRows> rows = grid->listedRows(app::db);
+    // A print of a few steps' rows is copied in one statement, in the order
+    // the rows are read in, without sorting their ids first.
+    if (grid->RecordCount() <= stagedAtOnce) {
+        std::unique_ptr<jet::OrderedRows> rows = grid->listedRows(app::db);
+        if (!progress.at(static_cast<int>(rows->copyInto(table, copiedFrom(*rows, columns), nullptr, nullptr))))
+            throw Cancelled();
+        return;
+    }
+    std::unique_ptr<jet::OrderedRows> rows = grid->listedRows(app::db, true);
     if (!rows->positional())
         rows = rows->sortedOnce();
     const QList<jet::OrderedRows::CopiedColumn> copied = copiedFrom(*rows, columns);

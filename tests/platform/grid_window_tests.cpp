@@ -228,27 +228,58 @@ TEST_F(WindowedGrid, AnEditFarIntoTheRowsWritesItsOwnStoredRow)
     expectCurrent(3000);
 }
 
+// Counted a step at a time between events, and sorted beside the window
+// (an order led by the holder's building) until every row is reached at once.
 TEST_F(WindowedGrid, RowsCountedBetweenEventsGrowTheBarAndNotTheView)
 {
-    const int total = static_cast<int>(grid::RowsModel::CountedAtRefresh) + 3 * window;
-    addPeople(total);
-    QSignalSpy finished(&grid, &grid::BoundGrid::recordCountFinished);
-    grid.setRecordSource("select 卡號,姓名 from people");
-    grid.Refresh();
-    ASSERT_TRUE(grid.isCounting());
-    int mostInView = 0;
-    while (grid.isCounting()) {
-        QCoreApplication::processEvents();
-        mostInView = std::max(mostInView, grid.verticalHeader()->count());
+    const int people = static_cast<int>(grid::RowsModel::CountedAtRefresh) + 3 * window;
+    addPeople(people);
+    // Swipes of 200 holders in three buildings, stored day by day as collected.
+    app::db.Execute("update people set 部門 = case when 卡號 <= '000040' then null when 卡號 <= '000140' then 'B座' "
+                    "else 'C座' end where 卡號 <= '000200'");
+    app::db.Execute(QStringLiteral("with recursive n(i) as (select 0 union all select i + 1 from n where i < %1) "
+                                   "insert into data (卡號,日期,時間,地址,flagIO,flag) "
+                                   "select printf('%06d', i * 7 % 200 + 1), date('2025-01-01', (i / 4000) || ' days'), "
+                                   "printf('%02d:%02d:00', 6 + i % 4000 * 14 / 4000, i % 60), i % 20, '鎖一進', 1 from n")
+                        .arg(people - 1));
+    const struct {
+        const char* select;
+        int rows;
+    } listings[] = {
+        {"select 卡號,姓名 from people", people},
+        {"select data.卡號,people.部門,data.日期 from data,people where data.卡號=people.卡號 "
+         "order by people.部門,data.日期,data.時間",
+         people},
+    };
+    for (const auto& listing : listings) {
+        SCOPED_TRACE(listing.select);
+        if (&listing != listings) {  // the holders of the swipes only, as a site has them
+            app::db.Execute("delete * from people where 卡號 > '000200'");
+        }
+        QSignalSpy finished(&grid, &grid::BoundGrid::recordCountFinished);
+        grid.setRecordSource(QString::fromUtf8(listing.select));
+        grid.Refresh();
+        ASSERT_TRUE(grid.isCounting());
+        int mostInView = 0;
+        for (int turns = 0; grid.isCounting(); ++turns) {
+            ASSERT_LT(turns, 10'000'000) << "still counting";
+            QCoreApplication::processEvents();
+            mostInView = std::max(mostInView, grid.verticalHeader()->count());
+        }
+        EXPECT_LE(mostInView, window);
+        ASSERT_EQ(finished.count(), 1);
+        ASSERT_EQ(grid.RecordCount(), listing.rows);
+        QScrollBar* bar = ownBar();
+        ASSERT_NE(bar, nullptr);
+        EXPECT_EQ(bar->maximum() + bar->pageStep(), listing.rows);
+        for (const auto& [key, row] : {std::pair{Qt::Key_End, listing.rows - 1}, std::pair{Qt::Key_Home, 0}}) {
+            QTest::keyClick(&grid, key, Qt::ControlModifier);
+            EXPECT_EQ(grid.Row(), row);
+            EXPECT_EQ(grid.currentIndex().siblingAtColumn(0).data().toString(), grid.Field(row, "卡號").toString());
+            EXPECT_EQ(grid.model()->headerData(grid.currentIndex().row(), Qt::Vertical).toInt(), row + 1);
+            EXPECT_TRUE(grid.viewport()->rect().contains(grid.visualRect(grid.currentIndex())));
+        }
     }
-    EXPECT_LE(mostInView, window);
-    ASSERT_EQ(finished.count(), 1);
-    EXPECT_EQ(grid.RecordCount(), total);
-    QScrollBar* bar = ownBar();
-    ASSERT_NE(bar, nullptr);
-    EXPECT_EQ(bar->maximum() + bar->pageStep(), total);
-    QTest::keyClick(&grid, Qt::Key_End, Qt::ControlModifier);
-    expectCurrent(total - 1);
 }
 
 }  // namespace

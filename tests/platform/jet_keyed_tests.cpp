@@ -346,8 +346,8 @@ protected:
 
 // Every page, far into a long run of rows alike or at its start, costs what
 // the first page costs: an order the engine would sort a run of at every
-// read is sorted once; a read into a block of Nulls starts where its key
-// stands. The rows are every row once, in the engine's order.
+// read is read a group at a time; a read into a block of Nulls starts where
+// its key stands. The rows are every row once, in the engine's order.
 TEST_F(LongRuns, APageFarIntoALongRunCostsWhatTheFirstPageCosts)
 {
     const QString select = "select people.姓名,people.部門,data.* from data,people where data.卡號=people.卡號 order by ";
@@ -358,22 +358,27 @@ TEST_F(LongRuns, APageFarIntoALongRunCostsWhatTheFirstPageCosts)
         {"data.日期,data.時間,data.地址,data.卡號", "data.日期,data.時間,data.地址,data.卡號,data.rowid,people.rowid"},
     };
     constexpr int page = 200;
-    // The dearest page, at the start or far into the rows.
+    // The first page and the dearest page, at the start or far into the rows.
     auto dearest = [&](const jet::OrderedRows& rows) {
         const auto walked = rows.walk(nullptr, page, swipes);
         EXPECT_EQ(walked.rows, swipes);
-        qint64 most = stepsOf([&] { rows.after(nullptr, page); });
+        const qint64 first = stepsOf([&] { rows.after(nullptr, page); });
+        qint64 most = first;
         // As the grid reads a page: from the end of one to the end of the next.
         for (std::size_t at : {walked.marks.size() / 6, walked.marks.size() / 4, walked.marks.size() / 2, walked.marks.size() - 2})
             most = std::max(most, stepsOf([&] { rows.after(&walked.marks[at], page, &walked.marks[at + 1]); }));
-        return most;
+        return std::pair(first, most);
     };
-    const qint64 stored = dearest(jet::OrderedRows(conn, jet::toSqlite(select.chopped(10)), {}));
+    const qint64 stored = dearest(jet::OrderedRows(conn, jet::toSqlite(select.chopped(10)), {})).second;
     for (const auto& [order, complete] : orders) {
         SCOPED_TRACE(order);
         jet::OrderedRows rows(conn, jet::toSqlite(select + QString::fromUtf8(order)), {});
-        const qint64 most = dearest(rows);
-        EXPECT_LE(most, stored * 3) << "in stored order " << stored << ", in this order " << most;
+        const auto [first, most] = dearest(rows);
+        EXPECT_LE(most, first * 3) << "the first page " << first << ", the dearest " << most;
+        // An order read a group at a time walks past the other groups' rows:
+        // a page costs about a page's rows over its group's share (a
+        // quarter here) more than in stored order.
+        EXPECT_LE(most, stored * (rows.grouped() ? 5 : 3)) << "in stored order " << stored << ", in this order " << most;
 
         QStringList read, expected;
         for (auto part = rows.after(nullptr, 777); !part.empty(); part = rows.after(&part.back().key, 777))
@@ -389,6 +394,59 @@ TEST_F(LongRuns, APageFarIntoALongRunCostsWhatTheFirstPageCosts)
             expected << QString::number(sqlite3_column_int64(st, 0));
         sqlite3_finalize(st);
         EXPECT_EQ(read, expected);
+    }
+}
+
+// An order led by the holder's building or name, then the swipe's own
+// columns, is read by key, forward and backward, every row once in the
+// engine's order: the large groups by the day index, a building of one
+// holder and the block without a building too, with rows empty on a later
+// sort column, and a swipe moved to another day since it was first read.
+TEST_F(LongRuns, AnOrderLedByTheHoldersColumnReadsEveryRowOnceBothWays)
+{
+    app::db.Execute("insert into people (卡號,姓名,部門) values ('000099','人9','小樓')");
+    app::db.Execute("insert into data (卡號,日期,時間,地址,flagIO,flag) "
+                    "select '000099', 日期, 時間, 地址, flagIO, flag from data where rowid % 500 = 0");
+    app::db.Execute("update data set 時間=null where rowid % 11 = 0");
+    const QString select = "select people.姓名,people.部門,data.* from data,people where data.卡號=people.卡號 order by ";
+    for (const char* order : {"people.部門,data.日期,data.時間", "people.姓名,data.日期,data.時間"}) {
+        SCOPED_TRACE(order);
+        jet::OrderedRows rows(conn, jet::toSqlite(select + QString::fromUtf8(order)), {});
+        EXPECT_TRUE(rows.grouped());
+        auto engine = [&] {
+            QVector<qint64> expected;
+            sqlite3_stmt* st = nullptr;
+            EXPECT_EQ(sqlite3_prepare_v2(conn->handle(),
+                                         ("select data.rowid from data,people where data.卡號=people.卡號 order by "
+                                          + QString::fromUtf8(order) + ",data.rowid,people.rowid")
+                                             .toUtf8()
+                                             .constData(),
+                                         -1, &st, nullptr),
+                      SQLITE_OK);
+            while (sqlite3_step(st) == SQLITE_ROW)
+                expected << sqlite3_column_int64(st, 0);
+            sqlite3_finalize(st);
+            return expected;
+        };
+        auto bothWays = [&] {
+            QVector<qint64> forward, backward;
+            for (auto part = rows.after(nullptr, 333); !part.empty(); part = rows.after(&part.back().key, 333))
+                for (const jet::KeyedRow& row : part)
+                    forward << row.rowids[0];
+            for (auto part = rows.before(nullptr, 333); !part.empty(); part = rows.before(&part.back().key, 333))
+                for (const jet::KeyedRow& row : part)
+                    backward.prepend(row.rowids[0]);
+            const QVector<qint64> expected = engine();
+            EXPECT_EQ(forward, expected);
+            EXPECT_EQ(backward, expected);
+            EXPECT_EQ(rows.walk(nullptr, 200, swipes * 2).rows, expected.size());
+        };
+        bothWays();
+        // The last swipe of a building moved a day past the end of the rows.
+        const auto last = rows.before(nullptr, 1);
+        ASSERT_EQ(last.size(), 1u);
+        rows.write(last.front(), rows.names().indexOf("日期"), QVariant(QDate(2031, 1, 1)));
+        bothWays();
     }
 }
 

@@ -481,6 +481,43 @@ TEST_F(Swipes, TheOrdersOfTheSwipesOwnColumnsAreReadByKey)
     }
 }
 
+// Over many swipes, 按部門 and 按姓名 show their first rows at 查看 and count
+// the rest between events, as the orders an index serves do, instead of
+// sorting every swipe first. A month's swipes stored day by day, as they are
+// collected; buildings large and small, a block of holders without one, a
+// holder without a name; every row once, in the engine's order.
+TEST_F(Swipes, TheOrdersByHolderShowTheirFirstRowsBeforeEverySwipeIsSorted)
+{
+    constexpr int holders = 200, swipes = 120000;
+    app::db.BeginTrans();
+    for (int p = 0; p < holders; ++p)
+        person(QStringLiteral("3%1").arg(p, 5, 10, QLatin1Char('0')), p == 7 ? QString() : QStringLiteral("住戶%1").arg(p),
+               p < 40    ? QString()
+               : p < 140 ? QStringLiteral("東方廣場第二座")
+               : p < 190 ? QStringLiteral("海景大廈")
+                         : QStringLiteral("小樓%1").arg(p),
+               "住戶");
+    app::db.CommitTrans();
+    const QString perDay = QString::number(swipes / 30);
+    rawSql(("with recursive n(i) as (select 0 union all select i + 1 from n where i < " + QString::number(swipes - 1)
+            + ") insert into data (卡號,地址,日期,時間,flagIO,flag) select printf('3%05d', i * 7 % "
+            + QString::number(holders) + "), i % 20, date('2026-03-01', (i / " + perDay
+            + ") || ' days'), printf('%02d:%02d:00', 6 + i % " + perDay + " * 14 / " + perDay
+            + ", i % 60), '', i % 4 + 1 from n")
+               .toUtf8()
+               .constData());
+    for (const int item : {4, 5}) {
+        SCOPED_TRACE(item);
+        pick(w->Corder, item);
+        click(w->Ccx);
+        EXPECT_TRUE(w->DBGrid1->isCounting());
+        const QStringList expected = engineOrder(QString::fromUtf8(item == 4 ? " order by people.部門,data.日期,data.時間"
+                                                                             : " order by people.姓名,data.日期,data.時間"));
+        ASSERT_EQ(expected.size(), swipes + 6);
+        EXPECT_EQ(shown(), expected);
+    }
+}
+
 // Swipes another program stores while the operator looks at the list are
 // not printed: the question and the report count the rows the grid lists.
 TEST_F(Swipes, APrintTakesTheListedRowsNotThoseStoredSince)

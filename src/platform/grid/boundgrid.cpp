@@ -80,7 +80,10 @@ int BoundGrid::RecordCount() const { return rows->count(); }
 
 bool BoundGrid::isCounting() const { return rows->counting(); }
 
-std::unique_ptr<jet::OrderedRows> BoundGrid::listedRows(const jet::Database& db) const { return rows->listedRows(db); }
+std::unique_ptr<jet::OrderedRows> BoundGrid::listedRows(const jet::Database& db, bool byPlace) const
+{
+    return rows->listedRows(db, byPlace);
+}
 
 void BoundGrid::setEditTable(const QString& table)
 {

@@ -66,8 +66,9 @@ public:
     bool isCounting() const;
     // The rows the grid lists, in its order, read through another handle of
     // the file (one writing elsewhere meanwhile, say): none stored since the
-    // last Refresh(). Throws jet::DbError.
-    std::unique_ptr<jet::OrderedRows> listedRows(const jet::Database& db) const;
+    // last Refresh(). With 'byPlace', their ids sorted once, to be taken by
+    // their places. Throws jet::DbError.
+    std::unique_ptr<jet::OrderedRows> listedRows(const jet::Database& db, bool byPlace = false) const;
     // The current row, 0-based; -1 when the grid is empty.
     int Row() const;
     // Makes a row current; emits currentRowChanged when the row changes.

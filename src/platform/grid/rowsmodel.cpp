@@ -21,6 +21,7 @@ constexpr qint64 refreshSteps = 1'000'000;
 constexpr qint64 stepSteps = 500'000;
 constexpr int showEveryMilliseconds = 250;
 constexpr int lockRetryMilliseconds = 100;
+constexpr int sortWatchMilliseconds = 50;
 
 }  // namespace
 
@@ -32,6 +33,8 @@ RowsModel::RowsModel(QObject* parent) : QAbstractTableModel(parent), pages(cache
     lockRetry.setSingleShot(true);
     lockRetry.setInterval(lockRetryMilliseconds);
     connect(&lockRetry, &QTimer::timeout, this, &RowsModel::askAgain);
+    sortWatch.setInterval(sortWatchMilliseconds);
+    connect(&sortWatch, &QTimer::timeout, this, &RowsModel::takeSorted);
 }
 
 RowsModel::~RowsModel() = default;
@@ -58,6 +61,7 @@ void RowsModel::setEditTable(const QString& table) { editing = table.trimmed(); 
 
 void RowsModel::clear()
 {
+    stopSorting();
     countTimer.stop();
     lockRetry.stop();
     lockedOut = false;
@@ -113,6 +117,55 @@ void RowsModel::refresh()
     endResetModel();
     if (!countDone)
         countTimer.start();
+    if (!countDone && rows->grouped()) {
+        try {
+            sorting = std::make_unique<jet::SortBeside>(*rows);
+            sortWatch.start();
+        } catch (const jet::DbError&) {
+            // Read by key to the end, then.
+        }
+    }
+}
+
+void RowsModel::stopSorting()
+{
+    sortWatch.stop();
+    sorting.reset();
+}
+
+void RowsModel::takeSorted()
+{
+    if (!sorting || !sorting->finished())
+        return;
+    std::unique_ptr<jet::OrderedRows> sorted;
+    try {
+        sorted = sorting->sorted(*rows);
+    } catch (const jet::DbError&) {
+    }
+    stopSorting();
+    if (!sorted || countDone)
+        return;
+    countTimer.stop();
+    rows = std::move(sorted);
+    pageEnds.clear();
+    countedTo.clear();
+    countDone = true;
+    // The pages read hold keys of the reading by key.
+    pages.clear();
+    const int placed = static_cast<int>(rows->places());
+    if (placed < shownRows) {
+        // Rows deleted since the first page: a rare case, shown afresh.
+        beginResetModel();
+        counted = shownRows = placed;
+        first = std::min(first, std::max(0, shownRows - windowRows));
+        endResetModel();
+    } else {
+        counted = placed;
+        showCounted();
+        if (rowCount() > 0 && columnCount() > 0)
+            emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+    }
+    emit countFinished(counted);
 }
 
 // Counts up to 'most' more rows, noting the key that ends each page, for
@@ -161,10 +214,11 @@ void RowsModel::countInBackground()
         showCounted();
     if (countDone) {
         pageEnds.squeeze();
+        stopSorting();
         emit countFinished(counted);
-    }
-    else
+    } else {
         countTimer.start();
+    }
 }
 
 void RowsModel::showCounted()
@@ -307,12 +361,12 @@ QVariant RowsModel::value(int row, const QString& field) const
     return r->values.value(column);
 }
 
-std::unique_ptr<jet::OrderedRows> RowsModel::listedRows(const jet::Database& other) const
+std::unique_ptr<jet::OrderedRows> RowsModel::listedRows(const jet::Database& other, bool byPlace) const
 {
     // A grid that lists nothing (its statement refused) or rows of another file has no rows to share.
     if (!rows || QFileInfo(other.path()).canonicalFilePath() != QFileInfo(db.path()).canonicalFilePath())
         return jet::openOrderedRows(other, source);
-    return jet::sameRows(*rows, other);
+    return jet::sameRows(*rows, other, byPlace);
 }
 
 int RowsModel::rowCount(const QModelIndex& parent) const

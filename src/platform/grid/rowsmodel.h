@@ -3,6 +3,7 @@
 #include "database.h"
 #include "orderedrows.h"
 #include "pagekeys.h"
+#include "sortbeside.h"
 
 #include <QAbstractTableModel>
 #include <QCache>
@@ -64,7 +65,7 @@ public:
     QVariant value(int row, const QString& field) const;
     int pagesRead() const { return static_cast<int>(pages.size()); }
     // The rows listed, read through another handle; throws jet::DbError.
-    std::unique_ptr<jet::OrderedRows> listedRows(const jet::Database& other) const;
+    std::unique_ptr<jet::OrderedRows> listedRows(const jet::Database& other, bool byPlace = false) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -91,6 +92,8 @@ private:
     bool countOn(qint64 rows, qint64 steps);
     void countInBackground();
     void showCounted();
+    void takeSorted();
+    void stopSorting();
     int fieldIndex(const QString& name) const;
     int editableTable() const;
     void mapColumns();
@@ -116,6 +119,10 @@ private:
     jet::RowKey countedTo;             // where counting goes on from
     qint64 walkSteps = 0;              // the engine's steps the next walk of the count may take
     QTimer countTimer;
+    // An order read a group at a time is sorted beside meanwhile; once
+    // sorted, its rows are reached by their places and every row is counted.
+    std::unique_ptr<jet::SortBeside> sorting;
+    QTimer sortWatch;
 
     mutable QCache<int, Page> pages;
     mutable bool lockedOut = false;  // a page the view asked for met another handle's lock

@@ -52,7 +52,7 @@ public:
 private:
     friend Database OpenDatabase(const QString&, bool, bool, const QString&);
     friend std::unique_ptr<OrderedRows> openOrderedRows(const Database&, const QString&);
-    friend std::unique_ptr<OrderedRows> sameRows(const OrderedRows&, const Database&);
+    friend std::unique_ptr<OrderedRows> sameRows(const OrderedRows&, const Database&, bool);
     friend class LockNotAwaited;
     friend class Prepared;
     explicit Database(std::shared_ptr<Connection> c) : conn(std::move(c)) {}

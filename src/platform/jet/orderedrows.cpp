@@ -2,18 +2,22 @@
 
 #include "database.h"
 #include "dialect.h"
+#include "keyedsql.h"
 #include "selectparts.h"
 
+#include <QFile>
 #include <QHash>
 #include <QSet>
 
 namespace jet {
 
-std::unique_ptr<OrderedRows> sameRows(const OrderedRows& rows, const Database& db)
+using namespace keyedsql;
+
+std::unique_ptr<OrderedRows> sameRows(const OrderedRows& rows, const Database& db, bool byPlace)
 {
     if (!db.isOpen())
         throw DbError(QStringLiteral("Object invalid or no longer set: the database is closed."));
-    return rows.sameRowsThrough(db.conn);
+    return rows.sameRowsThrough(db.conn, byPlace);
 }
 
 QString quoteName(const QString& name)
@@ -24,9 +28,6 @@ QString quoteName(const QString& name)
 }
 
 namespace {
-
-QString keyColumn(int i) { return QStringLiteral("kestrom_k%1").arg(i); }
-QString rowidColumn(int i) { return QStringLiteral("kestrom_r%1").arg(i); }
 
 // A table name as written, without its quotes or schema.
 QString bareName(const QString& written)
@@ -43,14 +44,6 @@ QString bareName(const QString& written)
             return name.mid(1, name.size() - 2);
     }
     return name;
-}
-
-bool isNull(const QVariant& v) { return !v.isValid() || v.isNull(); }
-
-void bindAll(sqlite3_stmt* st, const QVector<QVariant>& values)
-{
-    for (int i = 0; i < values.size(); ++i)
-        bindValue(st, i + 1, values[i], ColumnKind::Other);
 }
 
 QString scratchName()
@@ -92,19 +85,6 @@ private:
     qint64 ticksLeft;
 };
 
-// While it lives, the engine may sort with helper threads: a select sorted
-// once over millions of rows takes a fifth less time.
-class SortThreads {
-public:
-    explicit SortThreads(sqlite3* handle) : h(handle) { sqlite3_exec(h, "pragma threads=4", nullptr, nullptr, nullptr); }
-    ~SortThreads() { sqlite3_exec(h, "pragma threads=0", nullptr, nullptr, nullptr); }
-    SortThreads(const SortThreads&) = delete;
-    SortThreads& operator=(const SortThreads&) = delete;
-
-private:
-    sqlite3* h;
-};
-
 // While it lives, kestrom_written(n, value) in the connection's statements
 // gives what the n-th column's function makes of the value: read as the
 // windows see it, written in the storage form of the column it goes to.
@@ -136,18 +116,20 @@ private:
     {
         auto* self = static_cast<WrittenValues*>(sqlite3_user_data(context));
         const int n = sqlite3_value_int(args[0]);
-        QByteArray key = QByteArray::number(n) + char(sqlite3_value_type(args[1]));
-        key += QByteArray::fromRawData(static_cast<const char*>(sqlite3_value_blob(args[1])), sqlite3_value_bytes(args[1]));
-        if (sqlite3_value* made = self->made.value(key)) {
-            sqlite3_result_value(context, made);
+        // Looked up by the value's bytes as they lie, copied only when kept.
+        QHash<QByteArray, sqlite3_value*>& made = self->made[n * typeCount + sqlite3_value_type(args[1])];
+        const QByteArray key = QByteArray::fromRawData(static_cast<const char*>(sqlite3_value_blob(args[1])),
+                                                       sqlite3_value_bytes(args[1]));
+        if (sqlite3_value* found = made.value(key)) {
+            sqlite3_result_value(context, found);
             return;
         }
         try {
-            sqlite3_value* made = self->written(n, args[1]);
-            if (self->made.size() >= mostKept)
+            sqlite3_value* value = self->written(n, args[1]);
+            if (++self->kept >= mostKept)
                 self->forget();
-            self->made.insert(key, made);
-            sqlite3_result_value(context, made);
+            made.insert(QByteArray(key.constData(), key.size()), value);
+            sqlite3_result_value(context, value);
         } catch (const DbError& e) {
             sqlite3_result_error(context, e.message().toUtf8().constData(), -1);
         }
@@ -172,26 +154,23 @@ private:
 
     void forget()
     {
-        for (sqlite3_value* v : std::as_const(made))
-            sqlite3_value_free(v);
-        made.clear();
+        for (auto& values : made) {
+            for (sqlite3_value* v : std::as_const(values))
+                sqlite3_value_free(v);
+            values.clear();
+        }
+        kept = 0;
     }
 
     sqlite3* h;
     const QList<OrderedRows::CopiedColumn>& copied;
     QVector<ColumnKind> readAs, storedAs;
     Statement echo;
-    QHash<QByteArray, sqlite3_value*> made;
+    // What each column makes of each value, by the value's type (SQLITE_INTEGER..SQLITE_NULL).
+    static constexpr int typeCount = 6;
+    QVector<QHash<QByteArray, sqlite3_value*>> made = QVector<QHash<QByteArray, sqlite3_value*>>(copied.size() * typeCount);
+    qsizetype kept = 0;
 };
-
-QString joined(const QString& a, const QString& b)
-{
-    if (a.isEmpty())
-        return b;
-    if (b.isEmpty())
-        return a;
-    return a + QStringLiteral(" and ") + b;
-}
 
 }  // namespace
 
@@ -216,6 +195,12 @@ OrderedRows::OrderedRows(std::shared_ptr<Connection> c, const QString& select, O
                 return;
             }
         } catch (const DbError&) {
+            // Ids sorted beside that can't be reached are no reason to copy
+            // every row instead.
+            if (!options.sortedIn.isEmpty()) {
+                forget();
+                throw;
+            }
             // The select itself was accepted above; only reading it by key was
             // not (a sort term naming a result column, say): read it whole.
         }
@@ -231,12 +216,20 @@ void OrderedRows::dropScratch()
 {
     if (scratch.isEmpty())
         return;
-    if (conn->isOpen()) {
-        const QByteArray drop = "drop table if exists temp." + quoteName(scratch).toUtf8();
+    if (scratchSchema != QLatin1String("temp")) {
+        if (conn->isOpen()) {
+            const QByteArray detach = "detach " + scratchSchema.toUtf8();
+            sqlite3_exec(conn->handle(), detach.constData(), nullptr, nullptr, nullptr);
+        }
+        QFile::remove(options.sortedIn);
+    } else if (conn->isOpen()) {
+        const QByteArray drop = "drop table if exists " + scratchTable().toUtf8();
         sqlite3_exec(conn->handle(), drop.constData(), nullptr, nullptr, nullptr);
     }
     scratch.clear();
 }
+
+QString OrderedRows::scratchTable() const { return scratchSchema + QLatin1Char('.') + quoteName(scratch); }
 
 void OrderedRows::forget()
 {
@@ -250,6 +243,7 @@ void OrderedRows::forget()
     descending.clear();
     sortTerms = 0;
     placed = 0;
+    grouping.reset();
     // The bounds stay: the rows' ids sorted once are those within them.
 }
 
@@ -330,7 +324,11 @@ bool OrderedRows::openDirect(const SelectParts& parts)
     mode = Mode::Direct;
     const QString start = rowsQuery(QString(), false);
     Statement check(conn->handle(), start);  // throws when the keys can't be read as written
-    return options.live || (!options.sortedOnce && !sortsWhole(start));
+    if (options.live)
+        return true;
+    if (options.sortedOnce)
+        return false;
+    return !sortsWhole(start) || openGrouped(parts);
 }
 
 namespace {
@@ -434,29 +432,27 @@ void OrderedRows::openSortedIds(const SelectParts& parts)
 {
     if (!useTables(parts))
         throw DbError(QStringLiteral("no base tables"));
-    scratch = scratchName();
-    const QString ids = QStringLiteral("temp.") + quoteName(scratch);
-    QStringList idColumns, sortedIds, columns, joins;
-    for (int t = 0; t < tableRefs.size(); ++t) {
-        idColumns << rowidColumn(t) + QStringLiteral(" integer");
-        sortedIds << tableRefs[t] + QStringLiteral(".rowid");
+    if (!options.sortedIn.isEmpty()) {
+        static int attached = 0;
+        scratchSchema = QStringLiteral("kestrom_ids_%1").arg(++attached);
+        Statement attach(conn->handle(), QStringLiteral("attach database ? as ") + scratchSchema);
+        bindValue(attach.get(), 1, options.sortedIn, ColumnKind::Text);
+        attach.step();
+        scratch = QStringLiteral("kestrom_ids");
+        placed = options.sortedRows;
+    } else {
+        scratchSchema = QStringLiteral("temp");
+        scratch = scratchName();
+        const QStringList sorting = sortingInto(parts, scratchTable());
+        Statement(conn->handle(), sorting[0]).step();
+        {
+            const SortThreads threads(conn->handle());
+            Statement(conn->handle(), sorting[1]).step();
+        }
+        placed = sqlite3_changes64(conn->handle());
     }
-    Statement(conn->handle(), QStringLiteral("create table %1 (%2)").arg(ids, idColumns.join(QStringLiteral(", ")))).step();
-    QStringList order;
-    for (const auto& term : parts.order)
-        order << term.expression + (term.descending ? QStringLiteral(" desc") : QString());
-    order << sortedIds;
-    QString fill = QStringLiteral("insert into %1 select %2 from %3").arg(ids, sortedIds.join(QStringLiteral(", ")), parts.from);
-    const QString where = joined(parts.where.isEmpty() ? QString() : QLatin1Char('(') + parts.where + QLatin1Char(')'),
-                                 membership());
-    if (!where.isEmpty())
-        fill += QStringLiteral(" where ") + where;
-    fill += QStringLiteral(" order by ") + order.join(QStringLiteral(", "));
-    {
-        const SortThreads threads(conn->handle());
-        Statement(conn->handle(), fill).step();
-    }
-    placed = sqlite3_changes64(conn->handle());
+    const QString ids = scratchTable();
+    QStringList columns, joins;
 
     // The ids table comes first in from: a bare * would show its columns too.
     for (const QString& c : parts.columns) {
@@ -480,10 +476,57 @@ void OrderedRows::openSortedIds(const SelectParts& parts)
     Statement check(conn->handle(), rowsQuery(QString(), false));
 }
 
+// Makes the table 'ids' and sorts the rows' ids into it.
+QStringList OrderedRows::sortingInto(const SelectParts& parts, const QString& ids) const
+{
+    QStringList idColumns, sortedIds;
+    for (int t = 0; t < tableRefs.size(); ++t) {
+        idColumns << rowidColumn(t) + QStringLiteral(" integer");
+        sortedIds << tableRefs[t] + QStringLiteral(".rowid");
+    }
+    QStringList order;
+    for (const auto& term : parts.order)
+        order << term.expression + (term.descending ? QStringLiteral(" desc") : QString());
+    order << sortedIds;
+    QString fill = QStringLiteral("insert into %1 select %2 from %3").arg(ids, sortedIds.join(QStringLiteral(", ")), parts.from);
+    const QString where = joined(parts.where.isEmpty() ? QString() : QLatin1Char('(') + parts.where + QLatin1Char(')'),
+                                 membership());
+    if (!where.isEmpty())
+        fill += QStringLiteral(" where ") + where;
+    fill += QStringLiteral(" order by ") + order.join(QStringLiteral(", "));
+    return {QStringLiteral("create table %1 (%2)").arg(ids, idColumns.join(QStringLiteral(", "))), fill};
+}
+
+QStringList OrderedRows::sortingStatements(const QString& table) const
+{
+    const auto parts = splitSelect(selectText);
+    if (mode != Mode::Direct || !parts)
+        throw DbError(QStringLiteral("The rows are not read by key."));
+    return sortingInto(*parts, table);
+}
+
+// These rows, their ids sorted once.
+OrderedRows::Options OrderedRows::sortedLikeThese() const
+{
+    Options sorted;
+    sorted.membersOf = this;
+    sorted.sortedOnce = true;
+    return sorted;
+}
+
+std::unique_ptr<OrderedRows> OrderedRows::sortedIn(const QString& file, qint64 rows) const
+{
+    Options sorted = sortedLikeThese();
+    sorted.sortedIn = file;
+    sorted.sortedRows = rows;
+    return std::make_unique<OrderedRows>(conn, selectText, sorted);
+}
+
 void OrderedRows::openCopied(const QString& select)
 {
+    scratchSchema = QStringLiteral("temp");
     scratch = scratchName();
-    const QString copy = QStringLiteral("temp.") + quoteName(scratch);
+    const QString copy = scratchTable();
     QStringList defs, columns;
     QSet<QString> seen;
     for (int i = 0; i < columnNames.size(); ++i) {
@@ -529,23 +572,24 @@ QString OrderedRows::membership() const
     return where;
 }
 
-QString OrderedRows::innerSelect() const
+QString OrderedRows::innerSelect(const QString& from) const
 {
     QString where = innerWhere.isEmpty() ? QString() : QLatin1Char('(') + innerWhere + QLatin1Char(')');
     if (mode == Mode::Direct)
         where = joined(where, membership());
-    QString s = QStringLiteral("select ") + innerColumns + QStringLiteral(" from ") + innerFrom;
+    QString s = QStringLiteral("select ") + innerColumns + QStringLiteral(" from ") + (from.isEmpty() ? innerFrom : from);
     if (!where.isEmpty())
         s += QStringLiteral(" where ") + where;
     return s;
 }
 
-QString OrderedRows::rowsQuery(const QString& condition, bool reverse, const QString& columns) const
+QString OrderedRows::rowsQuery(const QString& condition, bool reverse, const QString& columns, int firstKey,
+                               const QString& from) const
 {
     QStringList order;
-    for (int i = 0; i < descending.size(); ++i)
+    for (int i = firstKey; i < descending.size(); ++i)
         order << keyColumn(i) + (descending[i] != reverse ? QStringLiteral(" desc") : QString());
-    QString q = QStringLiteral("select ") + columns + QStringLiteral(" from (") + innerSelect() + QStringLiteral(") as kestrom_q");
+    QString q = QStringLiteral("select ") + columns + QStringLiteral(" from (") + innerSelect(from) + QStringLiteral(") as kestrom_q");
     if (!condition.isEmpty())
         q += QStringLiteral(" where ") + condition;
     return q + QStringLiteral(" order by ") + order.join(QStringLiteral(", ")) + QStringLiteral(" limit ?");
@@ -617,10 +661,42 @@ OrderedRows::Part OrderedRows::exactlyBeyond(const RowKey& from, bool reverse) c
 
 // The same rows, in one or two parts each led by a plain range on the first
 // key column, so that an index on it takes the read straight to the key.
-QVector<OrderedRows::Part> OrderedRows::beyond(const RowKey* from, bool reverse) const
+OrderedRows::Parts OrderedRows::partsOf(QVector<Part> parts)
 {
+    return [parts = std::move(parts), next = qsizetype(0)]() mutable -> std::optional<Part> {
+        if (next >= parts.size())
+            return std::nullopt;
+        return parts[next++];
+    };
+}
+
+// From sort column 'first' on, the columns sorted the same way that hold a
+// value join one range from the key, toward larger values, which an index
+// on them then takes whole (the row ids that tell ties apart stay out: they
+// would be compared again at every row). None when the key's value there
+// is Null.
+std::optional<OrderedRows::Part> OrderedRows::leadRange(const RowKey& from, int first) const
+{
+    if (first >= descending.size() || isNull(from[first]))
+        return std::nullopt;
+    QStringList columns{keyColumn(first)}, marks{QStringLiteral("?")};
+    QVector<QVariant> values{from[first]};
+    for (int i = first + 1; i < sortTerms && descending[i] == descending[first] && !isNull(from[i]); ++i) {
+        columns << keyColumn(i);
+        marks << QStringLiteral("?");
+        values << from[i];
+    }
+    if (columns.size() == 1)
+        return Part{columns.front() + QStringLiteral(" >= ?"), values};
+    return Part{QStringLiteral("(%1) >= (%2)").arg(columns.join(QLatin1Char(',')), marks.join(QLatin1Char(','))), values};
+}
+
+OrderedRows::Parts OrderedRows::beyond(const RowKey* from, bool reverse) const
+{
+    if (grouping)
+        return groupedParts(from, reverse, nullptr);
     if (!from)
-        return {Part{}};
+        return partsOf({Part{}});
     const Part exact = exactlyBeyond(*from, reverse);
     auto led = [&](const QString& range, const QVector<QVariant>& values) {
         return Part{exact.condition + QStringLiteral(" and ") + range, exact.values + values};
@@ -628,30 +704,13 @@ QVector<OrderedRows::Part> OrderedRows::beyond(const RowKey* from, bool reverse)
     const QString k0 = keyColumn(0);
     const QVariant& v0 = (*from)[0];
     const bool towardLarger = reverse == descending[0];
-    // From sort column 'first' on, the columns sorted the same way that hold
-    // a value join one range, which an index on them then takes whole (the
-    // row ids that tell ties apart stay out: they would be compared again
-    // at every row).
-    auto range = [&](int first) -> std::optional<Part> {
-        if (first >= descending.size() || isNull((*from)[first]) || reverse != descending[first])
-            return std::nullopt;
-        QStringList columns{keyColumn(first)}, marks{QStringLiteral("?")};
-        QVector<QVariant> values{(*from)[first]};
-        for (int i = first + 1; i < sortTerms && descending[i] == descending[first] && !isNull((*from)[i]); ++i) {
-            columns << keyColumn(i);
-            marks << QStringLiteral("?");
-            values << (*from)[i];
-        }
-        if (columns.size() == 1)
-            return Part{columns.front() + QStringLiteral(" >= ?"), values};
-        return Part{QStringLiteral("(%1) >= (%2)").arg(columns.join(QLatin1Char(',')), marks.join(QLatin1Char(','))), values};
-    };
+    auto range = [&](int first) { return reverse != descending[first] ? std::nullopt : leadRange(*from, first); };
     if (!isNull(v0) && towardLarger) {
         const Part leading = *range(0);
-        return {led(leading.condition, leading.values)};
+        return partsOf({led(leading.condition, leading.values)});
     }
     if (!isNull(v0))
-        return {led(k0 + QStringLiteral(" <= ?"), {v0}), led(k0 + QStringLiteral(" is null"), {})};
+        return partsOf({led(k0 + QStringLiteral(" <= ?"), {v0}), led(k0 + QStringLiteral(" is null"), {})});
     // Within a block of Nulls the next sort columns lead, so that a read far
     // into a large block starts where the key stands, not at the block's start.
     QString inBlock = k0 + QStringLiteral(" is null");
@@ -661,22 +720,31 @@ QVector<OrderedRows::Part> OrderedRows::beyond(const RowKey* from, bool reverse)
         blockValues = next->values;
     }
     if (towardLarger)
-        return {led(inBlock, blockValues), led(k0 + QStringLiteral(" is not null"), {})};
-    return {led(inBlock, blockValues)};
+        return partsOf({led(inBlock, blockValues), led(k0 + QStringLiteral(" is not null"), {})});
+    return partsOf({led(inBlock, blockValues)});
 }
 
-std::vector<KeyedRow> OrderedRows::read(const QVector<Part>& parts, int count, bool reverse, const QString& criteria) const
+QString OrderedRows::partQuery(const Part& part, bool reverse, const QString& columns) const
+{
+    if (!part.inGroup)
+        return rowsQuery(part.condition, reverse, columns);
+    return rowsQuery(part.condition, reverse, columns, 1, part.scanned ? groupedFrom() : QString());
+}
+
+std::vector<KeyedRow> OrderedRows::read(const Parts& parts, int count, bool reverse, const QString& criteria) const
 {
     std::vector<KeyedRow> rows;
-    for (const Part& part : parts) {
-        const qsizetype wanted = count - static_cast<qsizetype>(rows.size());
-        if (wanted <= 0)
+    while (static_cast<qsizetype>(rows.size()) < count) {
+        std::optional<Part> part = parts();
+        if (!part)
             break;
-        const QString condition = criteria.isEmpty() ? part.condition
-                                                     : joined(part.condition, QLatin1Char('(') + criteria + QLatin1Char(')'));
-        CachedStatement st(*conn, rowsQuery(condition, reverse));
-        bindAll(st.get(), part.values);
-        sqlite3_bind_int64(st.get(), static_cast<int>(part.values.size()) + 1, wanted);
+        const qsizetype wanted = count - static_cast<qsizetype>(rows.size());
+        part->condition = criteria.isEmpty() ? part->condition
+                                             : joined(part->condition, QLatin1Char('(') + criteria + QLatin1Char(')'));
+        CachedStatement st(*conn, partQuery(*part, reverse));
+
+        bindAll(st.get(), part->values);
+        sqlite3_bind_int64(st.get(), static_cast<int>(part->values.size()) + 1, wanted);
         while (st.step())
             rows.push_back(rowFrom(st.get()));
     }
@@ -685,7 +753,7 @@ std::vector<KeyedRow> OrderedRows::read(const QVector<Part>& parts, int count, b
 
 std::optional<KeyedRow> OrderedRows::first(const Part& part) const
 {
-    auto rows = read({part}, 1, false, QString());
+    auto rows = read(partsOf({part}), 1, false, QString());
     if (rows.empty())
         return std::nullopt;
     return std::move(rows.front());
@@ -697,9 +765,14 @@ std::vector<KeyedRow> OrderedRows::after(const RowKey* from, int count, const Ro
 }
 
 // The rows after 'from' and up to 'through', in parts read one after another.
-QVector<OrderedRows::Part> OrderedRows::between(const RowKey* from, const RowKey* through) const
+OrderedRows::Parts OrderedRows::between(const RowKey* from, const RowKey* through) const
 {
-    QVector<Part> parts = beyond(from, false);
+    if (grouping)
+        return groupedParts(from, false, through);
+    QVector<Part> parts;
+    const Parts after = beyond(from, false);
+    while (std::optional<Part> part = after())
+        parts << *part;
     if (through) {
         Part past = exactlyBeyond(*through, false);
         past.condition = QStringLiteral("not ") + past.condition;
@@ -715,7 +788,7 @@ QVector<OrderedRows::Part> OrderedRows::between(const RowKey* from, const RowKey
             p.values << past.values;
         }
     }
-    return parts;
+    return partsOf(parts);
 }
 
 // The rows from 'from' (after the first when null) up to 'through' as a range
@@ -792,6 +865,8 @@ void OrderedRows::write(const KeyedRow& row, int column, const QVariant& value) 
     bindValue(st.get(), 1, value, columnKinds[column]);
     sqlite3_bind_int64(st.get(), 2, row.rowids[table]);
     st.step();
+    // The row may have moved past where its group ended.
+    forgetGroupEnds();
     // A newest row written is still the row it was.
     if (table < newest.size())
         for (Held& h : newest[table])
@@ -826,10 +901,11 @@ qint64 OrderedRows::copyInto(const QString& table, const QList<CopiedColumn>& co
     const WrittenValues written(conn->handle(), columns, read, stored);
     const QString into = QStringLiteral("insert into %1 (%2) ").arg(quoteName(table), targets.join(QStringLiteral(", ")));
     qint64 copied = 0;
-    for (const Part& part : between(from, through)) {
-        Statement st(conn->handle(), into + rowsQuery(part.condition, false, values.join(QStringLiteral(", "))));
-        bindAll(st.get(), part.values);
-        sqlite3_bind_int64(st.get(), static_cast<int>(part.values.size()) + 1, -1);  // no limit
+    const Parts parts = between(from, through);
+    while (const std::optional<Part> part = parts()) {
+        Statement st(conn->handle(), into + partQuery(*part, false, values.join(QStringLiteral(", "))));
+        bindAll(st.get(), part->values);
+        sqlite3_bind_int64(st.get(), static_cast<int>(part->values.size()) + 1, -1);  // no limit
         st.step();
         copied += sqlite3_changes64(conn->handle());
     }
@@ -860,12 +936,29 @@ OrderedRows::Walk OrderedRows::walk(const RowKey* from, int every, qint64 limit,
     std::optional<StepBudget> budget;
     if (steps > 0)
         budget.emplace(conn->handle(), steps);
-    for (const Part& part : beyond(from, false)) {
-        if (w.rows >= limit)
+    // Broken off: the walk ends at the last row it marked.
+    auto brokenOff = [&] {
+        w.stopped = true;
+        w.rows = static_cast<qint64>(w.marks.size()) * every;
+        w.last = w.marks.empty() ? RowKey() : w.marks.back();
+        return w;
+    };
+    const Parts parts = beyond(from, false);
+    while (w.rows < limit) {
+        std::optional<Part> part;
+        try {
+            // Finding a grouped order's next group takes steps too.
+            part = parts();
+        } catch (const DbError&) {
+            if (budget && budget->spent())
+                return brokenOff();
+            throw;
+        }
+        if (!part)
             break;
-        CachedStatement st(*conn, rowsQuery(part.condition, false, keys.join(QStringLiteral(", "))));
-        bindAll(st.get(), part.values);
-        sqlite3_bind_int64(st.get(), static_cast<int>(part.values.size()) + 1, limit - w.rows);
+        CachedStatement st(*conn, partQuery(*part, false, keys.join(QStringLiteral(", "))));
+        bindAll(st.get(), part->values);
+        sqlite3_bind_int64(st.get(), static_cast<int>(part->values.size()) + 1, limit - w.rows);
         int rc = SQLITE_ROW;
         while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
             ++w.rows;
@@ -874,13 +967,8 @@ OrderedRows::Walk OrderedRows::walk(const RowKey* from, int every, qint64 limit,
             if (w.rows == limit)
                 w.last = keyFrom(st.get(), 0);
         }
-        if (rc == SQLITE_INTERRUPT && budget && budget->spent()) {
-            // Broken off: the walk ends at the last row it marked.
-            w.stopped = true;
-            w.rows = static_cast<qint64>(w.marks.size()) * every;
-            w.last = w.marks.empty() ? RowKey() : w.marks.back();
-            return w;
-        }
+        if (rc == SQLITE_INTERRUPT && budget && budget->spent())
+            return brokenOff();
         if (rc != SQLITE_DONE)
             throw DbError(QString::fromUtf8(sqlite3_errmsg(conn->handle())));
     }
@@ -891,25 +979,28 @@ void OrderedRows::include(int table, qint64 rowid)
 {
     if (mode != Mode::Copied && table < added.size())
         added[table] << rowid;
+    forgetGroupEnds();
     if (mode == Mode::SortedIds) {
-        CachedStatement st(*conn, QStringLiteral("insert into temp.%1 (%2) values (?)").arg(quoteName(scratch), rowidColumn(table)));
+        CachedStatement st(*conn, QStringLiteral("insert into %1 (%2) values (?)").arg(scratchTable(), rowidColumn(table)));
         sqlite3_bind_int64(st.get(), 1, rowid);
         st.step();
         ++placed;
     }
 }
 
-std::unique_ptr<OrderedRows> OrderedRows::sameRowsThrough(std::shared_ptr<Connection> other) const
+std::unique_ptr<OrderedRows> OrderedRows::sameRowsThrough(std::shared_ptr<Connection> other, bool byPlace) const
 {
     // Rows sorted once are sorted once again, without first looking at
     // whether the order could be read by key.
-    return std::make_unique<OrderedRows>(std::move(other), selectText,
-                                         Options{options.live, this, !options.live && positional()});
+    Options same = sortedLikeThese();
+    same.live = options.live;
+    same.sortedOnce = !options.live && (byPlace || positional());
+    return std::make_unique<OrderedRows>(std::move(other), selectText, same);
 }
 
 std::unique_ptr<OrderedRows> OrderedRows::sortedOnce() const
 {
-    return std::make_unique<OrderedRows>(conn, selectText, Options{false, this, true});
+    return std::make_unique<OrderedRows>(conn, selectText, sortedLikeThese());
 }
 
 std::unique_ptr<OrderedRows> openOrderedRows(const Database& db, const QString& select)

@@ -52,6 +52,11 @@ public:
         // Not live: the ids sorted once, even where the order could be
         // read by key.
         bool sortedOnce = false;
+        // With sortedOnce: the ids were sorted already, by the statements
+        // sortingStatements() gives, into the table kestrom_ids of this
+        // file ('sortedRows' of them); the file goes with the rows.
+        QString sortedIn;
+        qint64 sortedRows = 0;
     };
 
     OrderedRows(std::shared_ptr<Connection> conn, const QString& sqliteSelect, Options options);
@@ -60,6 +65,7 @@ public:
     OrderedRows& operator=(const OrderedRows&) = delete;
 
     const QStringList& names() const { return columnNames; }
+    const QString& databasePath() const { return conn->path(); }
     const QVector<ColumnKind>& kinds() const { return columnKinds; }
     // The base tables rows carry row ids of, by their stored names; empty
     // when the rows are copies.
@@ -105,11 +111,23 @@ public:
     qint64 count() const;
     // The same rows in the same order, read through another handle of the
     // file: none stored since these were opened. (A select read whole as a
-    // copy is copied again, as its rows are then.)
-    std::unique_ptr<OrderedRows> sameRowsThrough(std::shared_ptr<Connection> other) const;
+    // copy is copied again, as its rows are then.) With 'byPlace', their ids
+    // sorted once, without first looking at whether they could be read by key.
+    std::unique_ptr<OrderedRows> sameRowsThrough(std::shared_ptr<Connection> other, bool byPlace = false) const;
     // The same rows in the same order, their ids sorted once (positional),
     // so that they are taken by their places.
     std::unique_ptr<OrderedRows> sortedOnce() const;
+    // Whether the order is read a group at a time (see orderedgroups.cpp):
+    // by key, though its ids sorted once are read faster.
+    bool grouped() const { return grouping != nullptr; }
+    // The statements that sort the ids of these rows (read by key) into
+    // 'table' (its name with its schema), as sortedOnce() would, through any
+    // handle of the file.
+    QStringList sortingStatements(const QString& table) const;
+    // The same rows in the same order, their ids as those statements sorted
+    // them into the table kestrom_ids of 'file', 'rows' of them; the file is
+    // removed with them.
+    std::unique_ptr<OrderedRows> sortedIn(const QString& file, qint64 rows) const;
     // The rows up to and including 'key'.
     qint64 countThrough(const RowKey& key) const;
 
@@ -152,26 +170,49 @@ private:
     struct Part {
         QString condition;
         QVector<QVariant> values;
+        // The rows of one group (alike on the first sort column), ordered by
+        // the later sort columns alone; when 'scanned', read by walking the
+        // index of their table, the first column's table looked up per row.
+        bool inGroup = false;
+        bool scanned = false;
     };
+    // The parts of a read, in turn; a grouped order's are found as the read
+    // reaches them.
+    using Parts = std::function<std::optional<Part>()>;
+    static Parts partsOf(QVector<Part> parts);
+    struct Grouping;
 
     void describe(const QString& select);
     bool openDirect(const SelectParts& parts);
     void openSortedIds(const SelectParts& parts);
+    QStringList sortingInto(const SelectParts& parts, const QString& ids) const;
+    Options sortedLikeThese() const;
+    QString scratchTable() const;
     void openCopied(const QString& select);
     bool useTables(const SelectParts& parts);
     void resolveOrigins();
     void forget();
-    QString innerSelect() const;
+    QString innerSelect(const QString& from = QString()) const;
     QString membership() const;
-    QString rowsQuery(const QString& condition, bool reverse, const QString& columns = QStringLiteral("*")) const;
-    std::vector<KeyedRow> read(const QVector<Part>& parts, int count, bool reverse, const QString& criteria) const;
+    QString rowsQuery(const QString& condition, bool reverse, const QString& columns = QStringLiteral("*"),
+                      int firstKey = 0, const QString& from = QString()) const;
+    std::vector<KeyedRow> read(const Parts& parts, int count, bool reverse, const QString& criteria) const;
     std::optional<KeyedRow> first(const Part& part) const;
     KeyedRow rowFrom(sqlite3_stmt* st) const;
     RowKey keyFrom(sqlite3_stmt* st, int first) const;
     Part exactlyBeyond(const RowKey& from, bool reverse) const;
-    QVector<Part> beyond(const RowKey* from, bool reverse) const;
+    Parts beyond(const RowKey* from, bool reverse) const;
+    std::optional<Part> leadRange(const RowKey& from, int first) const;
     std::optional<Part> upTo(const RowKey* from, const RowKey& through) const;
-    QVector<Part> between(const RowKey* from, const RowKey* through) const;
+    Parts between(const RowKey* from, const RowKey* through) const;
+    QString partQuery(const Part& part, bool reverse, const QString& columns = QStringLiteral("*")) const;
+    bool openGrouped(const SelectParts& parts);
+    Parts groupedParts(const RowKey* from, bool reverse, const RowKey* through) const;
+    std::optional<QVariant> nextGroup(const QVariant* after, bool reverse, const RowKey* through) const;
+    Part groupPart(const QVariant& value, const RowKey* from, const RowKey* through, bool reverse) const;
+    bool groupScanned(const QVariant& value, RowKey& first, RowKey& last) const;
+    QString groupedFrom() const;
+    void forgetGroupEnds() const;
     QVector<Held> newestOf(const QString& table) const;
     std::optional<QByteArray> held(const QString& table, qint64 rowid) const;
     qint64 lastHeldStill(int table) const;
@@ -201,13 +242,15 @@ private:
     mutable QVector<QVector<Held>> newest;
     QVector<QVector<qint64>> added; // rows include() made members, per table
     QString scratch;                // the temporary table, when there is one
+    QString scratchSchema;          // where it is: temp, or a file of its own attached
+    std::shared_ptr<Grouping> grouping;  // how a grouped order is read; none for any other
     qint64 placed = 0;              // the rows put into it
 };
 
 // The ordered rows of a select in the windows' dialect, read through a handle.
 std::unique_ptr<OrderedRows> openOrderedRows(const Database& db, const QString& select);
 // The same rows in the same order, read through another handle of their file.
-std::unique_ptr<OrderedRows> sameRows(const OrderedRows& rows, const Database& db);
+std::unique_ptr<OrderedRows> sameRows(const OrderedRows& rows, const Database& db, bool byPlace = false);
 
 QString quoteName(const QString& name);
 

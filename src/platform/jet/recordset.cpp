@@ -18,7 +18,9 @@ constexpr int largestBatch = 256;
 
 void RecordsetData::read(const QString& select, bool live)
 {
-    rows = std::make_unique<OrderedRows>(conn, select, OrderedRows::Options{live});
+    OrderedRows::Options options;
+    options.live = live;
+    rows = std::make_unique<OrderedRows>(conn, select, options);
     byName.clear();
     const QStringList& names = rows->names();
     for (int i = 0; i < names.size(); ++i)
