@@ -205,6 +205,22 @@ TEST_F(WindowedGrid, TheGridsOwnBarAndTheWheelReachEveryRow)
     expectCurrent(total - 1);
 }
 
+// The row header is as wide wherever the window is: the columns stay put.
+TEST_F(WindowedGrid, TheRowNumbersOfAllTheRowsSizeTheRowHeader)
+{
+    const int total = 10 * window + 500;  // a digit more than the first window's numbers
+    addPeople(total);
+    grid.setRecordSource("select 卡號,姓名 from people order by 卡號");
+    grid.Refresh();
+    const int width = grid.verticalHeader()->width();
+    const int firstColumn = grid.columnViewportPosition(0);
+    QTest::keyClick(&grid, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(&grid, Qt::Key_Home);
+    expectCurrent(total - 1);
+    EXPECT_EQ(grid.verticalHeader()->width(), width);
+    EXPECT_EQ(grid.columnViewportPosition(0), firstColumn);
+}
+
 TEST_F(WindowedGrid, AnEditFarIntoTheRowsWritesItsOwnStoredRow)
 {
     addPeople(window * 3 + 500);

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QScrollBar>
+#include <QStyleOptionHeader>
 #include <QWheelEvent>
 #include <algorithm>
 
@@ -177,11 +178,30 @@ void BoundGrid::wheelEvent(QWheelEvent* event)
         QTableView::wheelEvent(event);
 }
 
-// The view's bar has its rows on screen (its page) set last.
+// The view's bar has its rows on screen (its page) set last. The row
+// header is as wide as the numbers of all the rows make it, not only the
+// window's, so that the columns keep their place as the window moves.
 void BoundGrid::updateGeometries()
 {
+    const int headerWidth = rows->windowed() ? allRowsHeaderWidth() : 0;
+    if (verticalHeader()->minimumWidth() != headerWidth)
+        verticalHeader()->setMinimumWidth(headerWidth);
     QTableView::updateGeometries();
     showAllRowsBar();
+}
+
+// As the header measures a section, for the number of the last row.
+int BoundGrid::allRowsHeaderWidth() const
+{
+    const QHeaderView* header = verticalHeader();
+    QStyleOptionHeader option;
+    option.initFrom(header);
+    option.orientation = Qt::Vertical;
+    QFont bold = header->font();
+    bold.setBold(true);
+    option.fontMetrics = QFontMetrics(bold);
+    option.text = QString::number(rows->count());
+    return header->style()->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), header).width();
 }
 
 int BoundGrid::rowsOnScreen() const { return std::max(1, verticalScrollBar()->pageStep()); }
@@ -237,7 +257,7 @@ void BoundGrid::moveWindow(int first)
     else
         selectionModel()->clear();
     placing = false;
-    // Row numbers of more digits may need a wider header.
+    // The row header sized afresh for the numbers now in the window.
     updateGeometries();
     verticalScrollBar()->setValue(top - rows->firstRow());
 }

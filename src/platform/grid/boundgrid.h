@@ -111,6 +111,7 @@ private:
     void keepInWindow(int row);
     void moveWindow(int first);
     int rowsOnScreen() const;
+    int allRowsHeaderWidth() const;
 
     RowsModel* rows;
     QScrollBar* allRows;  // over every row, when the view holds a window of them
