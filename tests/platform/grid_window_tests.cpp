@@ -288,8 +288,10 @@ TEST_F(WindowedGrid, RowsCountedBetweenEventsGrowTheBarAndNotTheView)
         QScrollBar* bar = ownBar();
         ASSERT_NE(bar, nullptr);
         EXPECT_EQ(bar->maximum() + bar->pageStep(), listing.rows);
+        const int headerWidth = grid.verticalHeader()->width();
         for (const auto& [key, row] : {std::pair{Qt::Key_End, listing.rows - 1}, std::pair{Qt::Key_Home, 0}}) {
             QTest::keyClick(&grid, key, Qt::ControlModifier);
+            EXPECT_EQ(grid.verticalHeader()->width(), headerWidth);
             EXPECT_EQ(grid.Row(), row);
             EXPECT_EQ(grid.currentIndex().siblingAtColumn(0).data().toString(), grid.Field(row, "卡號").toString());
             EXPECT_EQ(grid.model()->headerData(grid.currentIndex().row(), Qt::Vertical).toInt(), row + 1);

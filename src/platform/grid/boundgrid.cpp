@@ -28,7 +28,8 @@ BoundGrid::BoundGrid(QWidget* parent)
             following = false;
         }
     });
-    connect(rows, &RowsModel::countGrew, this, &BoundGrid::showAllRowsBar);
+    // Rows counted beyond the window grow the bar and may widen the row header.
+    connect(rows, &RowsModel::countGrew, this, &BoundGrid::updateGeometries);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
