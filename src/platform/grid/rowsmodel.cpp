@@ -68,7 +68,7 @@ void RowsModel::clear()
     rows.reset();
     counted = 0;
     shownRows = 0;
-    first = 0;
+    windowStart = 0;
     shownSince.invalidate();
     countDone = true;
     walkSteps = stepSteps;
@@ -157,7 +157,7 @@ void RowsModel::takeSorted()
         // Rows deleted since the first page: a rare case, shown afresh.
         beginResetModel();
         counted = shownRows = placed;
-        first = std::min(first, std::max(0, shownRows - windowRows));
+        windowStart = std::min(windowStart, std::max(0, shownRows - windowRows));
         endResetModel();
     } else {
         counted = placed;
@@ -228,7 +228,7 @@ void RowsModel::showCounted()
         return;
     // The window fills up to its size; rows beyond it are only counted.
     const int inWindow = rowCount();
-    const int filled = std::min(counted - first, windowRows);
+    const int filled = std::min(counted - windowStart, windowRows);
     if (filled > inWindow)
         beginInsertRows({}, inWindow, filled - 1);
     shownRows = counted;
@@ -240,9 +240,9 @@ void RowsModel::showCounted()
 void RowsModel::setFirstRow(int row)
 {
     row = std::clamp(row, 0, std::max(0, shownRows - windowRows));
-    if (row == first)
+    if (row == windowStart)
         return;
-    first = row;
+    windowStart = row;
     // As many rows as before, each now another one.
     const int last = rowCount() - 1;
     if (last < 0 || columnCount() == 0)
@@ -253,7 +253,7 @@ void RowsModel::setFirstRow(int row)
 
 QModelIndex RowsModel::indexOfRow(int row, int column) const
 {
-    return row >= first && row - first < rowCount() ? index(row - first, column) : QModelIndex();
+    return row >= windowStart && row - windowStart < rowCount() ? index(row - windowStart, column) : QModelIndex();
 }
 
 bool RowsModel::canFetchMore(const QModelIndex& parent) const { return !parent.isValid() && !countDone; }
@@ -371,7 +371,7 @@ std::unique_ptr<jet::OrderedRows> RowsModel::listedRows(const jet::Database& oth
 
 int RowsModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : std::min(shownRows - first, windowRows);
+    return parent.isValid() ? 0 : std::min(shownRows - windowStart, windowRows);
 }
 
 int RowsModel::columnCount(const QModelIndex& parent) const
@@ -401,7 +401,7 @@ QVariant RowsModel::headerData(int section, Qt::Orientation orientation, int rol
     if (role != Qt::DisplayRole)
         return {};
     if (orientation == Qt::Vertical)
-        return first + section + 1;
+        return windowStart + section + 1;
     return section < captions.size() ? captions[section] : QVariant();
 }
 

@@ -53,11 +53,11 @@ public:
     // Whether there are more rows than the window holds.
     bool windowed() const { return shownRows > windowRows; }
     // The first row of the window; the window stays whole.
-    int firstRow() const { return first; }
+    int firstRow() const { return windowStart; }
     void setFirstRow(int row);
     // The index of a row of the result, invalid outside the window.
     QModelIndex indexOfRow(int row, int column) const;
-    int rowOf(const QModelIndex& index) const { return index.isValid() ? first + index.row() : -1; }
+    int rowOf(const QModelIndex& index) const { return index.isValid() ? windowStart + index.row() : -1; }
     // Whether rows are still being counted (the count may still grow).
     bool counting() const { return !countDone; }
     QStringList fieldNames() const { return names; }
@@ -112,7 +112,7 @@ private:
 
     int counted = 0;                   // rows counted so far
     int shownRows = 0;                 // the rows the grid shows: those counted when it last took them in
-    int first = 0;                     // the first row of the window
+    int windowStart = 0;               // the first row of the window
     QElapsedTimer shownSince;
     bool countDone = true;
     PageKeys pageEnds;                 // key of the last row of each full page counted
