@@ -6,6 +6,8 @@
 #include <QVariant>
 #include <memory>
 
+class QScrollBar;
+
 namespace jet {
 class Database;
 class OrderedRows;
@@ -28,6 +30,11 @@ struct Column {
 // of a large result shows as fast as its start; no statement stays open
 // between events. Writes made through other handles show after the next
 // Refresh(). Read-only unless setEditTable() names a table.
+//
+// Over more rows than its view is given at once (see RowsModel), the grid
+// shows a scroll bar of its own over all of them in place of the view's,
+// and the keys, the wheel and setRow() move the view's window along; rows
+// are numbered and told as rows of the whole result all the same.
 class BoundGrid : public QTableView {
     Q_OBJECT
 public:
@@ -94,11 +101,23 @@ signals:
 
 protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void updateGeometries() override;
 
 private:
+    void showAllRowsBar();
+    void showFrom(int top);
+    void keepInWindow(int row);
+    void moveWindow(int first);
+    int rowsOnScreen() const;
+    int allRowsHeaderWidth() const;
+
     RowsModel* rows;
+    QScrollBar* allRows;  // over every row, when the view holds a window of them
     int current = -1;
-    bool refreshing = false;
+    bool following = false;  // one scroll bar follows the other
+    bool placing = false;  // the view's current index follows the current row: no move of the operator's
 };
 
 }  // namespace grid

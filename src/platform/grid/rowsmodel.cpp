@@ -68,6 +68,7 @@ void RowsModel::clear()
     rows.reset();
     counted = 0;
     shownRows = 0;
+    windowStart = 0;
     shownSince.invalidate();
     countDone = true;
     walkSteps = stepSteps;
@@ -101,7 +102,7 @@ void RowsModel::refresh()
             if (counted == PageSize) {
                 countDone = false;
                 countedTo = first->back().key;
-                pageEnds.push_back(countedTo);
+                pageEnds.append(countedTo);
             }
             pages.insert(0, first);
             if (!countDone)
@@ -156,12 +157,13 @@ void RowsModel::takeSorted()
         // Rows deleted since the first page: a rare case, shown afresh.
         beginResetModel();
         counted = shownRows = placed;
+        windowStart = std::min(windowStart, std::max(0, shownRows - windowRows));
         endResetModel();
     } else {
         counted = placed;
         showCounted();
-        if (shownRows > 0 && columnCount() > 0)
-            emit dataChanged(index(0, 0), index(shownRows - 1, columnCount() - 1));
+        if (rowCount() > 0 && columnCount() > 0)
+            emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
     }
     emit countFinished(counted);
 }
@@ -174,7 +176,7 @@ bool RowsModel::countOn(qint64 most, qint64 steps)
     const qint64 limit = std::max<qint64>(PageSize, most / PageSize * PageSize);
     const auto walked = rows->walk(counted > 0 ? &countedTo : nullptr, PageSize, limit, steps);
     for (const auto& key : walked.marks)
-        pageEnds.push_back(key);
+        pageEnds.append(key);
     counted += static_cast<int>(walked.rows);
     if (walked.stopped) {
         if (walked.rows > 0)
@@ -211,6 +213,7 @@ void RowsModel::countInBackground()
     if (countDone || !shownSince.isValid() || shownSince.elapsed() >= showEveryMilliseconds)
         showCounted();
     if (countDone) {
+        pageEnds.squeeze();
         stopSorting();
         emit countFinished(counted);
     } else {
@@ -223,9 +226,34 @@ void RowsModel::showCounted()
     shownSince.start();
     if (counted == shownRows)
         return;
-    beginInsertRows({}, shownRows, counted - 1);
+    // The window fills up to its size; rows beyond it are only counted.
+    const int inWindow = rowCount();
+    const int filled = std::min(counted - windowStart, windowRows);
+    if (filled > inWindow)
+        beginInsertRows({}, inWindow, filled - 1);
     shownRows = counted;
-    endInsertRows();
+    if (filled > inWindow)
+        endInsertRows();
+    emit countGrew(shownRows);
+}
+
+void RowsModel::setFirstRow(int row)
+{
+    row = std::clamp(row, 0, std::max(0, shownRows - windowRows));
+    if (row == windowStart)
+        return;
+    windowStart = row;
+    // As many rows as before, each now another one.
+    const int last = rowCount() - 1;
+    if (last < 0 || columnCount() == 0)
+        return;
+    emit dataChanged(index(0, 0), index(last, columnCount() - 1));
+    emit headerDataChanged(Qt::Vertical, 0, last);
+}
+
+QModelIndex RowsModel::indexOfRow(int row, int column) const
+{
+    return row >= windowStart && row - windowStart < rowCount() ? index(row - windowStart, column) : QModelIndex();
 }
 
 bool RowsModel::canFetchMore(const QModelIndex& parent) const { return !parent.isValid() && !countDone; }
@@ -244,9 +272,10 @@ RowsModel::Page RowsModel::readPage(int number) const
         const jet::RowKey through = jet::OrderedRows::positionKey(first + PageSize - 1);
         return rows->after(number > 0 ? &from : nullptr, PageSize, &through);
     }
-    const jet::RowKey* from = number > 0 ? &pageEnds[number - 1] : nullptr;
-    const jet::RowKey* through = number < static_cast<int>(pageEnds.size()) ? &pageEnds[number] : nullptr;
-    return rows->after(from, PageSize, through);
+    const std::optional<jet::RowKey> from = number > 0 ? std::optional(pageEnds.at(number - 1)) : std::nullopt;
+    const std::optional<jet::RowKey> through =
+        number < pageEnds.size() ? std::optional(pageEnds.at(number)) : std::nullopt;
+    return rows->after(from ? &*from : nullptr, PageSize, through ? &*through : nullptr);
 }
 
 // The page, read when it isn't yet. A paint never waits on the database:
@@ -288,8 +317,8 @@ jet::KeyedRow* RowsModel::loadedRow(int row, Reading reading) const
 void RowsModel::askAgain()
 {
     lockedOut = false;
-    if (shownRows > 0 && columnCount() > 0)
-        emit dataChanged(index(0, 0), index(shownRows - 1, columnCount() - 1));
+    if (rowCount() > 0 && columnCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
 }
 
 int RowsModel::fieldIndex(const QString& name) const
@@ -340,7 +369,10 @@ std::unique_ptr<jet::OrderedRows> RowsModel::listedRows(const jet::Database& oth
     return jet::sameRows(*rows, other, byPlace);
 }
 
-int RowsModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : shownRows; }
+int RowsModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : std::min(shownRows - windowStart, windowRows);
+}
 
 int RowsModel::columnCount(const QModelIndex& parent) const
 {
@@ -355,7 +387,7 @@ QVariant RowsModel::data(const QModelIndex& index, int role) const
     if (column < 0)
         return {};
     try {
-        const jet::KeyedRow* r = loadedRow(index.row(), Reading::ForPaint);
+        const jet::KeyedRow* r = loadedRow(rowOf(index), Reading::ForPaint);
         return r ? jet::fieldText(r->values.value(column)) : QString();
     } catch (const jet::DbError&) {
         // A handle closed under the grid (a restore, say) shows empty cells
@@ -369,7 +401,7 @@ QVariant RowsModel::headerData(int section, Qt::Orientation orientation, int rol
     if (role != Qt::DisplayRole)
         return {};
     if (orientation == Qt::Vertical)
-        return section + 1;
+        return windowStart + section + 1;
     return section < captions.size() ? captions[section] : QVariant();
 }
 
@@ -404,7 +436,7 @@ bool RowsModel::setData(const QModelIndex& index, const QVariant& value, int rol
     const int column = shown[index.column()];
     jet::KeyedRow* r = nullptr;
     try {
-        r = loadedRow(index.row());
+        r = loadedRow(rowOf(index));
     } catch (const jet::DbError& e) {
         ui::reportDbFailure(e);
         return false;

@@ -2,6 +2,7 @@
 #include "boundgrid.h"
 #include "database.h"
 #include "orderedrows.h"
+#include "pagekeys.h"
 #include "sortbeside.h"
 
 #include <QAbstractTableModel>
@@ -19,11 +20,17 @@ namespace grid {
 // counting the rows: at refresh, after the first page is read, up to
 // CountedAtRefresh of them or as many as a short look finds, the rest in
 // short steps between events, the row count growing as they are counted.
+//
+// A view is given at most a window of the rows, from firstRow() on: a view
+// keeps some bytes for every row it is given, hidden row header or not,
+// which over millions of rows is more than the rows' pages. Rows are told
+// by their place in the whole result everywhere but in the model's indexes.
 class RowsModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     static constexpr int PageSize = 200;
     static constexpr qint64 CountedAtRefresh = 100000;
+    static constexpr int WindowRows = 200000;
 
     explicit RowsModel(QObject* parent = nullptr);
     ~RowsModel() override;
@@ -35,12 +42,22 @@ public:
     void setColumns(const QList<Column>& columns);
     void setEditTable(const QString& table);
     QString editTable() const { return editing; }
+    // Fewer rows in the window, for tests; takes effect at the next refresh.
+    void setWindowRows(int rows) { windowRows = rows; }
 
     // Reads the first page, then counts the rows as far as it counts at
     // refresh; throws jet::DbError.
     void refresh();
 
-    int count() const { return rowCount(); }
+    int count() const { return shownRows; }
+    // Whether there are more rows than the window holds.
+    bool windowed() const { return shownRows > windowRows; }
+    // The first row of the window; the window stays whole.
+    int firstRow() const { return windowStart; }
+    void setFirstRow(int row);
+    // The index of a row of the result, invalid outside the window.
+    QModelIndex indexOfRow(int row, int column) const;
+    int rowOf(const QModelIndex& index) const { return index.isValid() ? windowStart + index.row() : -1; }
     // Whether rows are still being counted (the count may still grow).
     bool counting() const { return !countDone; }
     QStringList fieldNames() const { return names; }
@@ -60,6 +77,8 @@ public:
     void fetchMore(const QModelIndex& parent) override;
 
 signals:
+    // More rows are counted: count() grew.
+    void countGrew(int rows);
     // Every row is counted: RecordCount is final.
     void countFinished(int rows);
 
@@ -89,12 +108,14 @@ private:
     QStringList names;
     QVector<int> shown;   // field index of each column shown, -1 for an unknown field
     QStringList captions;
+    int windowRows = WindowRows;
 
     int counted = 0;                   // rows counted so far
     int shownRows = 0;                 // the rows the grid shows: those counted when it last took them in
+    int windowStart = 0;               // the first row of the window
     QElapsedTimer shownSince;
     bool countDone = true;
-    std::vector<jet::RowKey> pageEnds;  // key of the last row of each full page counted
+    PageKeys pageEnds;                 // key of the last row of each full page counted
     jet::RowKey countedTo;             // where counting goes on from
     qint64 walkSteps = 0;              // the engine's steps the next walk of the count may take
     QTimer countTimer;
