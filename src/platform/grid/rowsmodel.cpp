@@ -117,7 +117,7 @@ void RowsModel::refresh()
     endResetModel();
     if (!countDone)
         countTimer.start();
-    if (!countDone && rows->fasterSorted()) {
+    if (!countDone && rows->grouped()) {
         try {
             sorting = std::make_unique<jet::SortBeside>(*rows);
             sortWatch.start();

@@ -119,9 +119,10 @@ private:
     jet::RowKey countedTo;             // where counting goes on from
     qint64 walkSteps = 0;              // the engine's steps the next walk of the count may take
     QTimer countTimer;
-    // An order read by key is sorted beside meanwhile, when the count goes
-    // on past the refresh; once sorted, its rows are reached by their places
-    // and every row is counted, unless counting by key ended first.
+    // An order read a group at a time is sorted beside meanwhile, when the
+    // count goes on past the refresh (by key, it reads past the other groups'
+    // rows); once sorted, its rows are reached by their places and every row
+    // is counted, unless counting by key ended first.
     std::unique_ptr<jet::SortBeside> sorting;
     QTimer sortWatch;
 

@@ -487,8 +487,11 @@ bool onEventLoopThread()
     return app && app->thread() == QThread::currentThread();
 }
 
+std::atomic<quint64> lockWaits{0};
+
 int waitForOthers(void*, int tries)
 {
+    ++lockWaits;
     const qint64 t = now();
     if (!onEventLoopThread()) {
         // No operator's operation to measure: each statement waits for itself.
@@ -514,6 +517,8 @@ int waitForOthers(void*, int tries)
 void onWaitForOthers(void (*notice)(bool waiting)) { waitNotice = notice; }
 
 void awaitOtherHandles(sqlite3* db) { sqlite3_busy_handler(db, waitForOthers, nullptr); }
+
+quint64 lockWaitsSoFar() { return lockWaits.load(); }
 
 ChangeStamp Connection::changeStamp() const
 {

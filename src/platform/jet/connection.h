@@ -116,6 +116,10 @@ inline constexpr int lockWaitMilliseconds = 5000;
 
 // Gives a handle that wait back (a handle whose waits were switched off).
 void awaitOtherHandles(sqlite3* db);
+// How many times a handle of this program has waited for another's lock so
+// far: work that holds the file's lock long, beside the windows, gives way
+// when it grows.
+quint64 lockWaitsSoFar();
 
 [[noreturn]] void raise(sqlite3* db, const QString& context);
 

@@ -508,51 +508,12 @@ QStringList OrderedRows::sortingInto(const SelectParts& parts, const QString& id
             QStringLiteral("insert into %1 ").arg(ids) + idsInOrder(parts, how)};
 }
 
-// Where the engine would walk an index in the order, the first rows it
-// reads tell whether their rows lie near one another (swipes stored day by
-// day, read by day): then the walk is quicker than reading every row and
-// sorting; where they lie across the table (read by time of day), not.
-OrderedRows::Sorting OrderedRows::quickerSorting(const SelectParts& parts) const
-{
-    constexpr int looked = 2000;
-    constexpr qint64 near = 1000;  // row ids apart
-    const QString select = idsInOrder(parts, Sorting::AsTheEngineChooses);
-    Statement plan(conn->handle(), QStringLiteral("explain query plan ") + select);
-    while (plan.step()) {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(plan.get(), 3));
-        // A sort of the whole result; one of each run of rows alike on the
-        // leading columns costs what its runs hold, which the first rows tell.
-        if (QString::fromUtf8(text ? text : "").contains(QLatin1String("USE TEMP B-TREE FOR ORDER BY")))
-            return Sorting::Whole;
-    }
-    Statement first(conn->handle(), select + QStringLiteral(" limit %1").arg(looked));
-    const StepBudget budget(conn->handle(), 100 * looked);
-    int pairs = 0, close = 0;
-    qint64 previous = 0;
-    try {
-        for (int i = 0; first.step(); ++i) {
-            const qint64 id = sqlite3_column_int64(first.get(), 0);
-            if (i > 0) {
-                ++pairs;
-                close += std::abs(id - previous) <= near ? 1 : 0;
-            }
-            previous = id;
-        }
-    } catch (const DbError&) {
-        // A walk that takes long to find its first rows is no quicker.
-        if (!budget.spent())
-            throw;
-        return Sorting::Whole;
-    }
-    return close * 2 >= pairs ? Sorting::AsTheEngineChooses : Sorting::Whole;
-}
-
 QStringList OrderedRows::sortingStatements(const QString& table) const
 {
     const auto parts = splitSelect(selectText);
     if (mode != Mode::Direct || !parts)
         throw DbError(QStringLiteral("The rows are not read by key."));
-    return sortingInto(*parts, table, quickerSorting(*parts));
+    return sortingInto(*parts, table, Sorting::Whole);
 }
 
 // These rows, their ids sorted once.

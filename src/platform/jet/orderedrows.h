@@ -119,11 +119,7 @@ public:
     std::unique_ptr<OrderedRows> sortedOnce() const;
     // Whether the order is read a group at a time (see orderedgroups.cpp).
     bool grouped() const { return grouping != nullptr; }
-    // Whether the rows, read by key in an order of their own, would be
-    // counted and reached faster with their ids sorted once: walking an
-    // index far from the order rows are stored in reads a row here and a
-    // row there, which a sort does not.
-    bool fasterSorted() const { return mode == Mode::Direct && sortTerms > 0 && !options.live; }
+
     // The statements that sort the ids of these rows (read by key) into
     // 'table' (its name with its schema), as sortedOnce() would, through any
     // handle of the file.
@@ -192,7 +188,6 @@ private:
     enum class Sorting { AsTheEngineChooses, Whole };
     QString idsInOrder(const SelectParts& parts, Sorting how) const;
     QStringList sortingInto(const SelectParts& parts, const QString& ids, Sorting how) const;
-    Sorting quickerSorting(const SelectParts& parts) const;
     Options sortedLikeThese() const;
     QString scratchTable() const;
     void openCopied(const QString& select);

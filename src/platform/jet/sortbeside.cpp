@@ -78,7 +78,21 @@ void SortBeside::run()
         exec(statements[0]);
         {
             const keyedsql::SortThreads threads(own.handle());
-            exec(statements[1]);
+            // It reads the file under its lock throughout: a handle of this
+            // program that waits for the lock (a collection storing its
+            // records) stops it, and the rows are counted by key instead.
+            const quint64 waitsBefore = lockWaitsSoFar();
+            sqlite3_progress_handler(
+                own.handle(), 10000,
+                [](void* before) { return lockWaitsSoFar() != *static_cast<const quint64*>(before) ? 1 : 0; },
+                const_cast<quint64*>(&waitsBefore));
+            try {
+                exec(statements[1]);
+            } catch (...) {
+                sqlite3_progress_handler(own.handle(), 0, nullptr, nullptr);
+                throw;
+            }
+            sqlite3_progress_handler(own.handle(), 0, nullptr, nullptr);
         }
         placed = sqlite3_changes64(own.handle());
         exec(QStringLiteral("detach ") + QLatin1String(schema));
