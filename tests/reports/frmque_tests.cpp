@@ -516,6 +516,15 @@ TEST_F(Swipes, TheOrdersByHolderShowTheirFirstRowsBeforeEverySwipeIsSorted)
         ASSERT_EQ(expected.size(), swipes + 6);
         EXPECT_EQ(shown(), expected);
     }
+    // No room to sort them beside (the temporary folder gone): the rows are
+    // counted and read by key to the end, the same rows in the same order.
+    const QByteArray tmp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(file("no such folder")));
+    pick(w->Corder, 4);
+    click(w->Ccx);
+    const QStringList byKey = shown();
+    qputenv("TMPDIR", tmp);
+    EXPECT_EQ(byKey, engineOrder(" order by people.部門,data.日期,data.時間"));
 }
 
 // Swipes another program stores while the operator looks at the list are

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryFile>
 
 namespace jet {
@@ -16,9 +17,12 @@ constexpr const char* schema = "kestrom_sorting";
 
 SortBeside::SortBeside(const OrderedRows& rows) : database(rows.databasePath())
 {
-    QTemporaryFile made(QDir::temp().filePath(QStringLiteral("kestrom-ids-XXXXXX.db")));
+    // A temporary folder that isn't there is none: nothing is written
+    // elsewhere in its place.
+    const QString folder = QDir::tempPath();
+    QTemporaryFile made(QDir(folder).filePath(QStringLiteral("kestrom-ids-XXXXXX.db")));
     made.setAutoRemove(false);
-    if (!made.open()) {
+    if (folder.isEmpty() || !QFileInfo(folder).isDir() || !made.open()) {
         done = true;
         return;
     }
@@ -88,16 +92,18 @@ void SortBeside::run()
                 const_cast<quint64*>(&waitsBefore));
             try {
                 exec(statements[1]);
+                placed = sqlite3_changes64(own.handle());
             } catch (...) {
                 sqlite3_progress_handler(own.handle(), 0, nullptr, nullptr);
                 throw;
             }
             sqlite3_progress_handler(own.handle(), 0, nullptr, nullptr);
         }
-        placed = sqlite3_changes64(own.handle());
         exec(QStringLiteral("detach ") + QLatin1String(schema));
         succeeded = true;
-    } catch (const DbError&) {
+    } catch (...) {
+        // Not sorted (stopped, the folder full, memory short): the rows are
+        // counted by key.
         succeeded = false;
     }
     done = true;
