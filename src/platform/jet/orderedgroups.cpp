@@ -104,13 +104,10 @@ bool OrderedRows::openGrouped(const SelectParts& parts)
     // Only where the engine reads a group in the order of the later columns
     // as it walks, sorting nothing.
     const Part group{QLatin1Char('+') + keyColumn(0) + QStringLiteral(" is ?"), {}, true, true};
-    Statement plan(conn->handle(), QStringLiteral("explain query plan ") + partQuery(group, false));
-    while (plan.step()) {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(plan.get(), 3));
-        if (QString::fromUtf8(text ? text : "").contains(QLatin1String("USE TEMP B-TREE"))) {
-            grouping.reset();
-            return false;
-        }
+    const QStringList plan = planOf(partQuery(group, false));
+    if (std::any_of(plan.begin(), plan.end(), [](const QString& step) { return step.contains(QLatin1String("USE TEMP B-TREE")); })) {
+        grouping.reset();
+        return false;
     }
     return true;
 }
@@ -170,12 +167,9 @@ bool OrderedRows::groupScanned(const QVariant& value, RowKey& first, RowKey& las
         const double share =
             count.step() ? static_cast<double>(sqlite3_column_int64(count.get(), 0)) / std::max(1.0, grouping->leadRows) : 0;
         if (share * share * grouping->scanRows >= walkWorthIt) {
-            QStringList keys;
-            for (int i = 0; i < descending.size(); ++i)
-                keys << keyColumn(i);
             auto end = [&](bool reverse) -> std::optional<RowKey> {
                 const Part whole{QLatin1Char('+') + keyColumn(0) + QStringLiteral(" is ?"), {value}, true, true};
-                CachedStatement st(*conn, partQuery(whole, reverse, keys.join(QStringLiteral(", "))));
+                CachedStatement st(*conn, partQuery(whole, reverse, keyColumns()));
                 bindAll(st.get(), whole.values);
                 sqlite3_bind_int64(st.get(), static_cast<int>(whole.values.size()) + 1, 1);
                 if (!st.step())

@@ -392,13 +392,31 @@ qint64 OrderedRows::lastHeldStill(int table) const
     return rows.back().rowid - 1;
 }
 
-bool OrderedRows::sortsWhole(const QString& query) const
+// The steps of the engine's plan for a statement, as it tells them.
+QStringList OrderedRows::planOf(const QString& query) const
 {
+    QStringList steps;
     Statement plan(conn->handle(), QStringLiteral("explain query plan ") + query);
-    bool sortsRuns = false;
     while (plan.step()) {
         const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(plan.get(), 3));
-        const QString detail = QString::fromUtf8(text ? text : "");
+        steps << QString::fromUtf8(text ? text : "");
+    }
+    return steps;
+}
+
+// The key columns of the rows read, in their order.
+QString OrderedRows::keyColumns() const
+{
+    QStringList keys;
+    for (int i = 0; i < descending.size(); ++i)
+        keys << keyColumn(i);
+    return keys.join(QStringLiteral(", "));
+}
+
+bool OrderedRows::sortsWhole(const QString& query) const
+{
+    bool sortsRuns = false;
+    for (const QString& detail : planOf(query)) {
         // A whole sort at every read, or the select not merged into the
         // reading one, so that no index serves the key conditions.
         if (detail.contains(QLatin1String("USE TEMP B-TREE FOR ORDER BY")) || detail.contains(QLatin1String("kestrom_q")))
@@ -940,9 +958,6 @@ qint64 OrderedRows::countThrough(const RowKey& key) const
 
 OrderedRows::Walk OrderedRows::walk(const RowKey* from, int every, qint64 limit, qint64 steps) const
 {
-    QStringList keys;
-    for (int i = 0; i < descending.size(); ++i)
-        keys << keyColumn(i);
     Walk w;
     std::optional<StepBudget> budget;
     if (steps > 0)
@@ -967,7 +982,7 @@ OrderedRows::Walk OrderedRows::walk(const RowKey* from, int every, qint64 limit,
         }
         if (!part)
             break;
-        CachedStatement st(*conn, partQuery(*part, false, keys.join(QStringLiteral(", "))));
+        CachedStatement st(*conn, partQuery(*part, false, keyColumns()));
         bindAll(st.get(), part->values);
         sqlite3_bind_int64(st.get(), static_cast<int>(part->values.size()) + 1, limit - w.rows);
         int rc = SQLITE_ROW;

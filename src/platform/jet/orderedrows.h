@@ -121,8 +121,8 @@ public:
     bool grouped() const { return grouping != nullptr; }
 
     // The statements that sort the ids of these rows (read by key) into
-    // 'table' (its name with its schema), as sortedOnce() would, through any
-    // handle of the file.
+    // 'table' (its name with its schema), through any handle of the file:
+    // every row read as it lies, then sorted whole.
     QStringList sortingStatements(const QString& table) const;
     // The same rows in the same order, their ids as those statements sorted
     // them into the table kestrom_ids of 'file', 'rows' of them; the file is
@@ -218,6 +218,8 @@ private:
     QVector<Held> newestOf(const QString& table) const;
     std::optional<QByteArray> held(const QString& table, qint64 rowid) const;
     qint64 lastHeldStill(int table) const;
+    QStringList planOf(const QString& query) const;
+    QString keyColumns() const;
     bool sortsWhole(const QString& query) const;
     bool firstPageSortsFew(const QString& query) const;
     void dropScratch();

@@ -85,11 +85,10 @@ void SortBeside::run()
             // It reads the file under its lock throughout: a handle of this
             // program that waits for the lock (a collection storing its
             // records) stops it, and the rows are counted by key instead.
-            const quint64 waitsBefore = lockWaitsSoFar();
+            quint64 waitsBefore = lockWaitsSoFar();
             sqlite3_progress_handler(
                 own.handle(), 10000,
-                [](void* before) { return lockWaitsSoFar() != *static_cast<const quint64*>(before) ? 1 : 0; },
-                const_cast<quint64*>(&waitsBefore));
+                [](void* before) { return lockWaitsSoFar() != *static_cast<quint64*>(before) ? 1 : 0; }, &waitsBefore);
             try {
                 exec(statements[1]);
                 placed = sqlite3_changes64(own.handle());
